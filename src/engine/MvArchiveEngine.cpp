@@ -1,0 +1,94 @@
+#include "MvArchiveEngine.h"
+
+#include "../archive/MvArchive.h"
+#include "MvExternalCodec.h"
+#include "MvFileInStream.h"
+
+namespace {
+const char* const kLibraryName = "7z.so";
+const char* const kCodecModulePath = "Codecs/Rar.so";
+}  // namespace
+
+MvArchiveEngine& MvArchiveEngine::Instance()
+{
+    // Never destroyed: detached workers may still be inside the library while the
+    // process's static objects go away, and the library is never unloaded anyway.
+    // The initialisation of a local static is thread-safe, so a second caller
+    // waits for the first construction.
+    static MvArchiveEngine* const engine = new MvArchiveEngine();
+    return *engine;
+}
+
+MvArchiveEngine::MvArchiveEngine()
+{
+    auto library = std::make_unique<MvArchiveLibrary>();
+    library->Load(kLibraryName);
+    m_firstLibrary = library.get();
+    m_libraries.push_back(std::move(library));
+
+    auto* bridge = new MvExternalCodec();
+    bridge->AddRef();
+    bridge->LoadModule(kCodecModulePath);
+    m_codecBridge = bridge;
+    // The library keeps the bridge for the rest of the process without counting
+    // it; this extra reference is never released.
+    m_codecBridge->AddRef();
+    m_firstLibrary->SetCodecs(m_codecBridge);
+}
+
+const MvArchiveFormat* MvArchiveEngine::FindFormatForFile(const wchar_t* path) const
+{
+    for (const auto& library : m_libraries) {
+        if (const MvArchiveFormat* format = library->FindFormatForFile(path)) {
+            return format;
+        }
+    }
+    return nullptr;
+}
+
+HRESULT MvArchiveEngine::OpenArchive(const wchar_t* path, IArchiveOpenCallback* callback,
+                                     MvArchive** out) const
+{
+    const MvArchiveFormat* format = FindFormatForFile(path);
+    if (format == nullptr) {
+        return E_FAIL;
+    }
+    auto* stream = new MvFileInStream(path);
+    stream->AddRef();
+    const HRESULT result = OpenWithFormat(path, stream, format, callback, out);
+    stream->Release();
+    return result;
+}
+
+HRESULT MvArchiveEngine::OpenWithFormat(const wchar_t* path, IInStream* stream,
+                                        const MvArchiveFormat* format,
+                                        IArchiveOpenCallback* callback, MvArchive** out) const
+{
+    IInArchive* reader = nullptr;
+    const HRESULT created = format->CreateInArchive(&reader);
+    if (created != S_OK || reader == nullptr) {
+        if (reader != nullptr) {
+            reader->Release();
+        }
+        return created != S_OK ? created : E_FAIL;
+    }
+    // Start position 0: data in front of the archive (self-extractors) is not searched.
+    const UInt64 maxStart = 0;
+    const HRESULT opened = reader->Open(stream, &maxStart, callback);
+    if (opened != S_OK) {
+        reader->Release();
+        return opened;
+    }
+    *out = new MvArchive(path, format, reader);
+    return S_OK;
+}
+
+IOutArchive* MvArchiveEngine::CreateSevenZipOutArchive() const
+{
+    return m_firstLibrary->CreateOutArchive(CLSID_CFormat7z);
+}
+
+IOutArchive* MvArchiveEngine::CreateZipOutArchive() const
+{
+    return m_firstLibrary->CreateOutArchive(CLSID_CFormatZip);
+}

@@ -1,0 +1,36 @@
+// The process-wide way to the archive library: loads it once, keeps its format
+// registry, attaches the codec bridge and opens archives. Read-only after
+// construction, so every thread may use it without a lock.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "MvArchiveLibrary.h"
+#include "MvInterfaces.h"
+
+class MvArchive;
+class MvArchiveFormat;
+class MvExternalCodec;
+
+class MvArchiveEngine {
+public:
+    static MvArchiveEngine& Instance();
+
+    const MvArchiveFormat* FindFormatForFile(const wchar_t* path) const;
+    HRESULT OpenArchive(const wchar_t* path, IArchiveOpenCallback* callback, MvArchive** out) const;
+    HRESULT OpenWithFormat(const wchar_t* path, IInStream* stream, const MvArchiveFormat* format,
+                           IArchiveOpenCallback* callback, MvArchive** out) const;
+    IOutArchive* CreateSevenZipOutArchive() const;
+    IOutArchive* CreateZipOutArchive() const;
+
+    const MvArchiveLibrary& FirstLibrary() const { return *m_firstLibrary; }
+
+private:
+    MvArchiveEngine();
+    ~MvArchiveEngine() = delete;
+
+    MvArchiveLibrary* m_firstLibrary = nullptr;
+    ICompressCodecsInfo* m_codecBridge = nullptr;
+    std::vector<std::unique_ptr<MvArchiveLibrary>> m_libraries;
+};

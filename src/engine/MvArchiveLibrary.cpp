@@ -1,0 +1,107 @@
+#include "MvArchiveLibrary.h"
+
+#include <dlfcn.h>
+
+#include "MvPropVariant.h"
+#include "mv_com_config.h"
+
+namespace {
+constexpr PROPID kModulePropInterfaceType = 0;
+
+template <class Function>
+Function LookUp(void* handle, const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(handle, name));
+}
+}  // namespace
+
+UInt32 MvArchiveLibrary::InterfaceTypeOf(void* handle)
+{
+    const auto getModuleProp = LookUp<MvGetModulePropFunc>(handle, "GetModuleProp");
+    if (getModuleProp == nullptr) {
+        return 1;
+    }
+    MvPropVariant value;
+    if (getModuleProp(kModulePropInterfaceType, &value) != S_OK || value.vt != VT_UI4) {
+        return 1;
+    }
+    return value.ulVal;
+}
+
+void MvArchiveLibrary::Reset()
+{
+    m_formats.clear();
+    m_handle = nullptr;
+    m_createObject = nullptr;
+    m_getHandlerProperty2 = nullptr;
+    m_getNumberOfFormats = nullptr;
+    m_getIsArc = nullptr;
+    m_setCodecs = nullptr;
+}
+
+void MvArchiveLibrary::Load(const std::string& path)
+{
+    Reset();
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW);
+    if (handle == nullptr) {
+        return;
+    }
+    // A table layout other than the compiled one would make every call land in
+    // the wrong slot, so such a library is never called into.
+    if (InterfaceTypeOf(handle) != MV_COM_INTERFACE_TYPE) {
+        ::dlclose(handle);
+        return;
+    }
+    m_createObject = LookUp<MvCreateObjectFunc>(handle, "CreateObject");
+    m_getHandlerProperty2 = LookUp<MvGetHandlerProperty2Func>(handle, "GetHandlerProperty2");
+    m_getNumberOfFormats = LookUp<MvGetNumberOfFormatsFunc>(handle, "GetNumberOfFormats");
+    m_getIsArc = LookUp<MvGetIsArcFunc>(handle, "GetIsArc");
+    m_setCodecs = LookUp<MvSetCodecsFunc>(handle, "SetCodecs");
+    if (m_getHandlerProperty2 == nullptr || m_getNumberOfFormats == nullptr || m_getIsArc == nullptr) {
+        Reset();
+        ::dlclose(handle);
+        return;
+    }
+    m_handle = handle;
+    UInt32 count = 0;
+    m_getNumberOfFormats(&count);
+    m_formats.reserve(count);
+    for (UInt32 i = 0; i < count; ++i) {
+        m_formats.push_back(std::make_unique<MvArchiveFormat>(this, i));
+    }
+}
+
+HRESULT MvArchiveLibrary::CreateObject(const GUID& classId, const GUID& iid, void** out) const
+{
+    if (m_createObject == nullptr) {
+        return E_FAIL;
+    }
+    return m_createObject(&classId, &iid, out);
+}
+
+IOutArchive* MvArchiveLibrary::CreateOutArchive(const GUID& classId) const
+{
+    void* out = nullptr;
+    if (CreateObject(classId, IID_IOutArchive, &out) != S_OK) {
+        return nullptr;
+    }
+    return static_cast<IOutArchive*>(out);
+}
+
+HRESULT MvArchiveLibrary::SetCodecs(ICompressCodecsInfo* codecs) const
+{
+    return m_setCodecs ? m_setCodecs(codecs) : E_FAIL;
+}
+
+const MvArchiveFormat* MvArchiveLibrary::FindFormatForFile(const wchar_t* path) const
+{
+    for (const auto& format : m_formats) {
+        if (format->MatchFile(path)) {
+            return format.get();
+        }
+    }
+    if (m_formats.size() > kFallbackFormatIndex) {
+        return m_formats[kFallbackFormatIndex].get();
+    }
+    return nullptr;
+}

@@ -1,0 +1,47 @@
+// One loaded copy of the archive library and its registry of formats. A library
+// that cannot be loaded, or whose interface layout is not the one this program
+// was built for, stays empty and is never called into.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MvArchiveFormat.h"
+#include "MvInterfaces.h"
+
+class MvArchiveLibrary {
+public:
+    // The 51st format takes content that no signature claims.
+    static constexpr std::size_t kFallbackFormatIndex = 50;
+
+    MvArchiveLibrary() = default;
+    MvArchiveLibrary(const MvArchiveLibrary&) = delete;
+    MvArchiveLibrary& operator=(const MvArchiveLibrary&) = delete;
+
+    void Load(const std::string& path);
+
+    IOutArchive* CreateOutArchive(const GUID& classId) const;
+    HRESULT CreateObject(const GUID& classId, const GUID& iid, void** out) const;
+    HRESULT SetCodecs(ICompressCodecsInfo* codecs) const;
+    const MvArchiveFormat* FindFormatForFile(const wchar_t* path) const;
+
+    bool IsLoaded() const { return m_handle != nullptr; }
+    const std::vector<std::unique_ptr<MvArchiveFormat>>& Formats() const { return m_formats; }
+    MvGetHandlerProperty2Func HandlerPropertyFunction() const { return m_getHandlerProperty2; }
+    MvGetIsArcFunc IsArcFunction() const { return m_getIsArc; }
+
+    // 0: tables without destructor slots, 1: with them (older builds lack the export).
+    static UInt32 InterfaceTypeOf(void* handle);
+
+private:
+    void Reset();
+
+    void* m_handle = nullptr;
+    MvCreateObjectFunc m_createObject = nullptr;
+    MvGetHandlerProperty2Func m_getHandlerProperty2 = nullptr;
+    MvGetNumberOfFormatsFunc m_getNumberOfFormats = nullptr;
+    MvGetIsArcFunc m_getIsArc = nullptr;
+    MvSetCodecsFunc m_setCodecs = nullptr;
+    std::vector<std::unique_ptr<MvArchiveFormat>> m_formats;
+};

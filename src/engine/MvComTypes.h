@@ -1,0 +1,115 @@
+// Scalar types, result codes and value layouts shared with the archive library.
+// Everything here must match the library's binary layout on x86-64 Linux.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using HRESULT = std::int32_t;
+using ULONG = std::uint32_t;
+using PROPID = std::uint32_t;
+using VARTYPE = std::uint16_t;
+using VARIANT_BOOL = std::int16_t;
+using Byte = std::uint8_t;
+using Int32 = std::int32_t;
+using UInt32 = std::uint32_t;
+using Int64 = std::int64_t;
+using UInt64 = std::uint64_t;
+using OLECHAR = wchar_t;
+using BSTR = OLECHAR*;
+
+static_assert(sizeof(wchar_t) == 4, "the library's wide characters are UTF-32");
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+
+constexpr VARIANT_BOOL VARIANT_TRUE = -1;
+constexpr VARIANT_BOOL VARIANT_FALSE = 0;
+
+enum MvVarType : VARTYPE {
+    VT_EMPTY = 0,
+    VT_BSTR = 8,
+    VT_ERROR = 10,
+    VT_BOOL = 11,
+    VT_UI4 = 19,
+    VT_UI8 = 21,
+    VT_FILETIME = 64,
+};
+
+struct FILETIME {
+    std::uint32_t dwLowDateTime;
+    std::uint32_t dwHighDateTime;
+};
+
+struct PROPVARIANT {
+    VARTYPE vt;
+    std::uint16_t wReserved1;
+    std::uint16_t wReserved2;
+    std::uint16_t wReserved3;
+    union {
+        BSTR bstrVal;
+        VARIANT_BOOL boolVal;
+        std::uint32_t ulVal;
+        std::uint64_t uhVal;
+        HRESULT scode;
+        FILETIME filetime;
+    };
+};
+static_assert(sizeof(PROPVARIANT) == 16, "PROPVARIANT must be 16 bytes");
+
+struct GUID {
+    std::uint32_t Data1;
+    std::uint16_t Data2;
+    std::uint16_t Data3;
+    std::uint8_t Data4[8];
+};
+static_assert(sizeof(GUID) == 16, "GUID must be 16 bytes");
+
+bool MvIsEqualGuid(const GUID& a, const GUID& b);
+
+// Item and handler property ids used by the system.
+enum MvPropId : PROPID {
+    kpidPath = 3,
+    kpidIsDir = 6,
+    kpidSize = 7,
+    kpidAttrib = 9,
+    kpidCTime = 10,
+    kpidATime = 11,
+    kpidMTime = 12,
+};
+
+namespace NArchive {
+namespace NHandlerPropID {
+enum : PROPID {
+    kName = 0,
+    kClassID = 1,
+    kExtension = 2,
+    kAddExtension = 3,
+    kUpdate = 4,
+    kSignature = 6,
+    kMultiSignature = 7,
+    kSignatureOffset = 8,
+    kFlags = 11,
+};
+}
+namespace NExtract {
+namespace NOperationResult {
+enum : Int32 {
+    kOK = 0,
+    kUnsupportedMethod = 1,
+    kDataError = 2,
+    kCRCError = 3,
+    kUnavailable = 4,
+    kUnexpectedEnd = 5,
+    kDataAfterEnd = 6,
+    kIsNotArc = 7,
+    kHeadersError = 8,
+    kWrongPassword = 9,
+};
+}
+}  // namespace NExtract
+}  // namespace NArchive

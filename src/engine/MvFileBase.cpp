@@ -1,0 +1,117 @@
+#include "MvFileBase.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "MvUtf8.h"
+
+MvFileBase::~MvFileBase()
+{
+    if (m_descriptor != -1) {
+        ::close(m_descriptor);
+    }
+}
+
+int MvFileBase::OpenFlagsForMode(std::ios_base::openmode mode)
+{
+    const bool in = (mode & std::ios_base::in) != 0;
+    const bool out = (mode & std::ios_base::out) != 0;
+    int flags = in ? (out ? O_RDWR : O_RDONLY) : O_WRONLY;
+    if (mode & std::ios_base::app) {
+        flags |= O_APPEND;
+    }
+    if (mode & std::ios_base::trunc) {
+        flags |= O_TRUNC;
+    }
+    if (out) {
+        flags |= O_CREAT;
+    }
+    return flags;
+}
+
+bool MvFileBase::Open(const std::string& path, std::ios_base::openmode mode, int extraFlags)
+{
+    m_path = path;
+    // Close-on-exec: a file manager started from this process must not inherit
+    // descriptors of archives being read or written.
+    const int flags = OpenFlagsForMode(mode) | O_CLOEXEC | extraFlags;
+    int descriptor;
+    do {
+        descriptor = ::open(path.c_str(), flags, 0666);
+    } while (descriptor == -1 && errno == EINTR);
+    if (descriptor == -1) {
+        return false;
+    }
+    if (m_descriptor != -1) {
+        ::close(m_descriptor);
+    }
+    m_descriptor = descriptor;
+    if (mode & (std::ios_base::app | std::ios_base::ate)) {
+        ::lseek(m_descriptor, 0, SEEK_END);
+    }
+    return true;
+}
+
+bool MvFileBase::Open(const std::wstring& path, std::ios_base::openmode mode, int extraFlags)
+{
+    return Open(ToFileSystemPath(path), mode, extraFlags);
+}
+
+std::string MvFileBase::ToFileSystemPath(const std::wstring& path)
+{
+    // Linux file systems store names as the bytes given; UTF-8 without any
+    // normalisation is what every other program here writes too.
+    return mvutf8::FromWide(path);
+}
+
+bool MvFileBase::Seek(Int64 offset, UInt32 origin, UInt64* newPosition)
+{
+    if (m_descriptor == -1) {
+        return false;
+    }
+    int whence = SEEK_SET;
+    if (origin == 1) {
+        whence = SEEK_CUR;
+    } else if (origin == 2) {
+        whence = SEEK_END;
+    }
+    const off_t position = ::lseek(m_descriptor, static_cast<off_t>(offset), whence);
+    if (position == static_cast<off_t>(-1)) {
+        return false;
+    }
+    if (newPosition != nullptr) {
+        *newPosition = static_cast<UInt64>(position);
+    }
+    return true;
+}
+
+bool MvFileBase::Read(void* buffer, UInt32 size, UInt32* processed)
+{
+    if (m_descriptor == -1) {
+        return false;
+    }
+    ssize_t count;
+    do {
+        count = ::read(m_descriptor, buffer, size);
+    } while (count == -1 && errno == EINTR);
+    if (processed != nullptr) {
+        *processed = count < 0 ? 0 : static_cast<UInt32>(count);
+    }
+    return count >= 0;
+}
+
+bool MvFileBase::Write(const void* data, UInt32 size, UInt32* processed)
+{
+    if (m_descriptor == -1) {
+        return false;
+    }
+    ssize_t count;
+    do {
+        count = ::write(m_descriptor, data, size);
+    } while (count == -1 && errno == EINTR);
+    if (processed != nullptr) {
+        *processed = count < 0 ? 0 : static_cast<UInt32>(count);
+    }
+    return count >= 0;
+}

@@ -1,0 +1,34 @@
+// Thin owner of one file descriptor; the streams handed to the library sit on it.
+// No buffering: each Read and Write is one system call with the caller's buffer.
+#pragma once
+
+#include <ios>
+#include <string>
+
+#include "MvComTypes.h"
+
+class MvFileBase {
+public:
+    MvFileBase() = default;
+    MvFileBase(const MvFileBase&) = delete;
+    MvFileBase& operator=(const MvFileBase&) = delete;
+    ~MvFileBase();
+
+    // extraFlags are added to the open flags that the mode gives (O_NOFOLLOW, say).
+    bool Open(const std::string& path, std::ios_base::openmode mode, int extraFlags = 0);
+    bool Open(const std::wstring& path, std::ios_base::openmode mode, int extraFlags = 0);
+
+    bool Seek(Int64 offset, UInt32 origin, UInt64* newPosition);
+    bool Read(void* buffer, UInt32 size, UInt32* processed);
+    bool Write(const void* data, UInt32 size, UInt32* processed);
+
+    static std::string ToFileSystemPath(const std::wstring& path);
+    static int OpenFlagsForMode(std::ios_base::openmode mode);
+
+    const std::string& Path() const { return m_path; }
+    bool IsOpen() const { return m_descriptor != -1; }
+
+private:
+    std::string m_path;
+    int m_descriptor = -1;
+};

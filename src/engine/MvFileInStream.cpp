@@ -1,0 +1,33 @@
+#include "MvFileInStream.h"
+
+namespace {
+constexpr auto kInputMode = std::ios_base::in | std::ios_base::binary;
+}
+
+MvFileInStream::MvFileInStream(const wchar_t* path)
+{
+    MvFileBase::Open(std::wstring(path), kInputMode);
+}
+
+MvFileInStream::MvFileInStream(const char* path)
+{
+    MvFileBase::Open(std::string(path), kInputMode);
+}
+
+HRESULT MvFileInStream::QueryInterface(const GUID& iid, void** out)
+{
+    if (MvIsEqualGuid(iid, IID_IInStream)) {
+        return MvHandOutInterface(static_cast<IInStream*>(this), out);
+    }
+    return E_NOTIMPL;
+}
+
+HRESULT MvFileInStream::Read(void* data, UInt32 size, UInt32* processedSize)
+{
+    return MvFileBase::Read(data, size, processedSize) ? S_OK : E_FAIL;
+}
+
+HRESULT MvFileInStream::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPosition)
+{
+    return MvFileBase::Seek(offset, seekOrigin, newPosition) ? S_OK : E_FAIL;
+}

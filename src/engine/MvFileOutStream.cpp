@@ -1,0 +1,40 @@
+#include "MvFileOutStream.h"
+
+#include <fcntl.h>
+
+namespace {
+constexpr auto kOutputMode = std::ios_base::out | std::ios_base::trunc | std::ios_base::binary;
+}
+
+MvFileOutStream::MvFileOutStream(const wchar_t* path)
+{
+    MvFileBase::Open(std::wstring(path), kOutputMode, O_NOFOLLOW);
+}
+
+MvFileOutStream::MvFileOutStream(const char* path)
+{
+    MvFileBase::Open(std::string(path), kOutputMode, O_NOFOLLOW);
+}
+
+HRESULT MvFileOutStream::QueryInterface(const GUID& iid, void** out)
+{
+    if (MvIsEqualGuid(iid, IID_IOutStream)) {
+        return MvHandOutInterface(static_cast<IOutStream*>(this), out);
+    }
+    return E_NOTIMPL;
+}
+
+HRESULT MvFileOutStream::Write(const void* data, UInt32 size, UInt32* processedSize)
+{
+    return MvFileBase::Write(data, size, processedSize) ? S_OK : E_FAIL;
+}
+
+HRESULT MvFileOutStream::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPosition)
+{
+    return MvFileBase::Seek(offset, seekOrigin, newPosition) ? S_OK : E_FAIL;
+}
+
+HRESULT MvFileOutStream::SetSize(UInt64 /*newSize*/)
+{
+    return S_OK;
+}

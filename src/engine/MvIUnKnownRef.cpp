@@ -1,0 +1,6 @@
+#include "MvIUnKnownRef.h"
+
+void MvIUnKnownRef::DeleteThis()
+{
+    delete this;
+}

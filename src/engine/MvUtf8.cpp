@@ -1,0 +1,106 @@
+#include "MvUtf8.h"
+
+#include <cstdint>
+
+namespace mvutf8 {
+
+namespace {
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsEncodable(char32_t c)
+{
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (!IsEncodable(c)) {
+        c = kReplacement;
+    }
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Decodes one sequence starting at bytes[pos]; advances pos past what was used.
+char32_t DecodeOne(const std::string& bytes, std::size_t& pos)
+{
+    const auto lead = static_cast<unsigned char>(bytes[pos++]);
+    if (lead < 0x80) {
+        return lead;
+    }
+    int continuation = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        continuation = 1;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        continuation = 2;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        continuation = 3;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return kReplacement;
+    }
+    for (int i = 0; i < continuation; ++i) {
+        if (pos >= bytes.size()) {
+            return kReplacement;
+        }
+        const auto next = static_cast<unsigned char>(bytes[pos]);
+        if ((next & 0xC0) != 0x80) {
+            return kReplacement;
+        }
+        value = (value << 6) | (next & 0x3F);
+        ++pos;
+    }
+    if (value < minimum || !IsEncodable(value)) {
+        return kReplacement;
+    }
+    return value;
+}
+}  // namespace
+
+std::string FromWide(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        AppendUtf8(out, static_cast<char32_t>(static_cast<std::uint32_t>(c)));
+    }
+    return out;
+}
+
+std::string FromWide(const wchar_t* text)
+{
+    return text == nullptr ? std::string() : FromWide(std::wstring(text));
+}
+
+std::wstring ToWide(const std::string& bytes)
+{
+    std::wstring out;
+    out.reserve(bytes.size());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        out.push_back(static_cast<wchar_t>(DecodeOne(bytes, pos)));
+    }
+    return out;
+}
+
+}  // namespace mvutf8

@@ -1,0 +1,13 @@
+// Conversions between the system's wide text (UTF-32) and the file system's
+// UTF-8 byte strings. Invalid input never throws: it becomes U+FFFD.
+#pragma once
+
+#include <string>
+
+namespace mvutf8 {
+
+std::string FromWide(const std::wstring& text);
+std::string FromWide(const wchar_t* text);
+std::wstring ToWide(const std::string& bytes);
+
+}  // namespace mvutf8
