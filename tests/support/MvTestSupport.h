@@ -1,0 +1,56 @@
+// Shared helpers for the test suites: temporary folders, running the independent
+// tools (7z, python3, tar) that make and check archives, and tree comparison.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+namespace mvtest {
+
+namespace fs = boost::filesystem;
+
+// A fresh folder below the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& Path() const { return m_path; }
+    fs::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    fs::path m_path;
+};
+
+struct CommandResult {
+    int exitCode;
+    std::string output;  // stdout and stderr together
+};
+
+// Runs argv[0] with the arguments, no shell involved; cwd may be empty.
+CommandResult Run(const std::vector<std::string>& argv, const std::string& cwd = std::string());
+
+// Runs a Python program given as text with python3 -c, arguments after it.
+CommandResult RunPython(const std::string& program, const std::vector<std::string>& args = {},
+                        const std::string& cwd = std::string());
+
+void WriteFile(const fs::path& path, const std::string& content);
+std::string ReadFile(const fs::path& path);
+
+// Relative path -> content ("/" for folders) of every entry below root; symbolic
+// links are listed as "->target" and never followed.
+std::map<std::string, std::string> Snapshot(const fs::path& root);
+
+// Extracts archive with the independent 7z command into destination.
+CommandResult SevenZipExtract(const fs::path& archive, const fs::path& destination,
+                              const std::string& password = std::string());
+
+// The folder of the tests' own helper binaries (codec modules, fake libraries).
+std::string TestBinaryDir();
+
+}  // namespace mvtest
