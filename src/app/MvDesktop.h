@@ -1,0 +1,16 @@
+// Desktop services the windows need. None reports a failure and none shows a
+// dialog: on a machine without a file manager they simply do nothing.
+#pragma once
+
+#include <wx/string.h>
+
+// Opens path with the desktop's default handler; a folder opens in the file manager.
+void OpenWithDesktop(const wxString& path);
+// Shows the path's folder in the file manager with the path selected.
+void RevealInFileManager(const wxString& path);
+// The user's documents folder.
+wxString GetDocumentsDir();
+// The application's short version string.
+wxString GetAppVersion();
+// A byte count in the desktop's file-size wording.
+wxString FormatByteCount(long long bytes);
