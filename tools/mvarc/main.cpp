@@ -8,10 +8,15 @@
 
 #include <boost/filesystem.hpp>
 
+#include "MvCommandLineCompressDelegate.h"
 #include "MvCommandLineDelegate.h"
 #include "archive/MvArchive.h"
 #include "archive/MvArchiveExtractAction.h"
 #include "archive/MvArchiveOpenAction.h"
+#include "compress/MvCompressSessionSevenZip.h"
+#include "compress/MvCompressSessionZip.h"
+#include "compress/MvFileItemCollection.h"
+#include "compress/MvUpdateCallback.h"
 #include "engine/MvUtf8.h"
 
 namespace {
@@ -21,7 +26,8 @@ constexpr int kUsageExit = 2;
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: mvarc extract [--password PW] ARCHIVE DEST\n");
+                 "usage: mvarc extract [--password PW] ARCHIVE DEST\n"
+                 "       mvarc compress [--on-duplicate replace|skip|abort] zip|7z ARCHIVE PATH...\n");
     return kUsageExit;
 }
 
@@ -86,6 +92,87 @@ int RunExtract(const std::vector<std::string>& args)
     return Finish(Extract(positional[0], positional[1], hasPassword, password));
 }
 
+// A chosen path as the create-archive window holds it: absolute, with no
+// trailing separator or "." component, so that a folder's own name is its last.
+std::string ChosenPath(const std::string& argument)
+{
+    boost::filesystem::path path = boost::filesystem::absolute(argument).lexically_normal();
+    while (path.has_parent_path() && (path.filename() == "." || path.filename().empty())) {
+        path = path.parent_path();
+    }
+    return path.string();
+}
+
+HRESULT Collect(MvFileItemCollection& collection, const std::vector<std::string>& paths)
+{
+    for (const std::string& argument : paths) {
+        const std::string path = ChosenPath(argument);
+        boost::system::error_code error;
+        const bool isFolder = boost::filesystem::is_directory(path, error);
+        const HRESULT added = isFolder ? collection.AddDirectory(path) : collection.AddFile(path);
+        if (added != S_OK) {
+            if (added == MvFileItemCollection::kExpansionFailed) {
+                std::fprintf(stderr, "mvarc: %s: %s\n", collection.FailedPath().c_str(),
+                             collection.FailureReason().c_str());
+            }
+            return added;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT Compress(const std::string& format, const std::string& archivePath, const std::vector<std::string>& paths,
+                 Int32 coverAnswer)
+{
+    MvCommandLineCompressDelegate delegate(coverAnswer);
+    MvFileItemCollection collection(&delegate);
+    const HRESULT collected = Collect(collection, paths);
+    if (collected != S_OK) {
+        return collected;
+    }
+    Reference<MvUpdateCallback> callback(new MvUpdateCallback(&collection, &delegate));
+    const std::wstring destination = mvutf8::ToWide(ChosenPath(archivePath));
+    std::unique_ptr<MvCompressSession> session;
+    if (format == "zip") {
+        session = std::make_unique<MvCompressSessionZip>(destination.c_str(), collection.GetCount(), callback.object);
+    } else {
+        session = std::make_unique<MvCompressSessionSevenZip>(destination.c_str(), collection.GetCount(),
+                                                              callback.object);
+    }
+    return session->Compress();
+}
+
+bool ParseCoverAnswer(const std::string& text, Int32& answer)
+{
+    if (text == "replace") {
+        answer = MvFileItemCollection::CoverCallback::CoverReplace;
+    } else if (text == "skip") {
+        answer = MvFileItemCollection::CoverCallback::CoverSkip;
+    } else if (text == "abort") {
+        answer = MvFileItemCollection::CoverCallback::CoverAbort;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int RunCompress(const std::vector<std::string>& args)
+{
+    Int32 coverAnswer = MvFileItemCollection::CoverCallback::CoverSkip;
+    std::size_t next = 0;
+    if (next + 1 < args.size() && args[next] == "--on-duplicate") {
+        if (!ParseCoverAnswer(args[next + 1], coverAnswer)) {
+            return Usage();
+        }
+        next += 2;
+    }
+    if (args.size() < next + 3 || (args[next] != "zip" && args[next] != "7z")) {
+        return Usage();
+    }
+    const std::vector<std::string> paths(args.begin() + static_cast<std::ptrdiff_t>(next + 2), args.end());
+    return Finish(Compress(args[next], args[next + 1], paths, coverAnswer));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -96,6 +183,9 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (std::strcmp(argv[1], "extract") == 0) {
         return RunExtract(args);
+    }
+    if (std::strcmp(argv[1], "compress") == 0) {
+        return RunCompress(args);
     }
     return Usage();
 }

@@ -1,0 +1,65 @@
+#include "MvCompressSession.h"
+
+#include "../engine/MvFileBase.h"
+#include "../engine/MvFileOutStream.h"
+#include "MvTemporaryArchiveFile.h"
+#include "MvUpdateCallback.h"
+
+MvCompressSession::MvCompressSession(const wchar_t* destination, Int32 itemCount,
+                                     MvUpdateCallback* updateCallback)
+    : m_destination(destination), m_itemCount(itemCount), m_updateCallback(updateCallback)
+{
+    if (m_updateCallback != nullptr) {
+        m_updateCallback->AddRef();
+    }
+}
+
+MvCompressSession::~MvCompressSession()
+{
+    if (m_updateCallback != nullptr) {
+        m_updateCallback->Release();
+    }
+    if (m_handler != nullptr) {
+        m_handler->Release();
+    }
+}
+
+HRESULT MvCompressSession::Compress()
+{
+    if (m_handler == nullptr) {
+        return E_FAIL;
+    }
+    ApplyProperties();
+    MvTemporaryArchiveFile temporary(MvFileBase::ToFileSystemPath(m_destination));
+    if (!temporary.IsCreated()) {
+        return E_FAIL;
+    }
+    const HRESULT result = UpdateInto(temporary.Path());
+    if (result != S_OK) {
+        return result;
+    }
+    return temporary.Commit() ? S_OK : E_FAIL;
+}
+
+HRESULT MvCompressSession::UpdateInto(const std::string& path)
+{
+    auto* stream = new MvFileOutStream(path.c_str());
+    stream->AddRef();
+    const HRESULT result =
+        m_handler->UpdateItems(stream, static_cast<UInt32>(m_itemCount), m_updateCallback);
+    stream->Release();
+    return result;
+}
+
+ISetProperties* MvCompressSession::QuerySetProperties() const
+{
+    void* properties = nullptr;
+    m_handler->QueryInterface(IID_ISetProperties, &properties);
+    return static_cast<ISetProperties*>(properties);
+}
+
+void MvCompressSession::SetProperty(ISetProperties* properties, const wchar_t* name, const PROPVARIANT& value)
+{
+    const wchar_t* const names[] = {name};
+    properties->SetProperties(names, &value, 1);
+}

@@ -1,0 +1,47 @@
+// One run of the library's update: ties an output handler of one format to a
+// destination file, an item count and an update callback. Subclasses create the
+// handler and set the format's properties.
+#pragma once
+
+#include <string>
+
+#include "../engine/MvInterfaces.h"
+
+class MvUpdateCallback;
+
+class MvCompressSession {
+public:
+    // Takes a reference on updateCallback when it is not null.
+    MvCompressSession(const wchar_t* destination, Int32 itemCount, MvUpdateCallback* updateCallback);
+    virtual ~MvCompressSession();
+    MvCompressSession(const MvCompressSession&) = delete;
+    MvCompressSession& operator=(const MvCompressSession&) = delete;
+
+    // Writes the archive into a new file beside the destination and moves it
+    // onto the destination only when the library's update succeeded; on any
+    // other result the new file is removed and the destination left as it was.
+    // Returns the update's result: S_OK, E_ABORT for a cancel, another failure
+    // code; E_FAIL without writing anything when there is no handler or the
+    // new file cannot be created or moved into place.
+    HRESULT Compress();
+
+    const std::wstring& Destination() const { return m_destination; }
+    Int32 ItemCount() const { return m_itemCount; }
+
+protected:
+    virtual void ApplyProperties() = 0;
+
+    // Sets one property through the handler's ISetProperties, when it has one;
+    // the handler's answer is not needed, its defaults stay otherwise.
+    static void SetProperty(ISetProperties* properties, const wchar_t* name, const PROPVARIANT& value);
+    ISetProperties* QuerySetProperties() const;
+
+    std::wstring m_destination;
+    Int32 m_itemCount;
+    // One reference, the one the engine handed over; null when none was created.
+    IOutArchive* m_handler = nullptr;
+    MvUpdateCallback* m_updateCallback;
+
+private:
+    HRESULT UpdateInto(const std::string& path);
+};

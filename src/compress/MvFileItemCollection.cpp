@@ -1,0 +1,172 @@
+#include "MvFileItemCollection.h"
+
+#include <stdexcept>
+
+#include <boost/filesystem.hpp>
+
+namespace fs = boost::filesystem;
+
+namespace {
+constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
+constexpr std::uint64_t kFileTimeTicksPerSecond = 10000000ULL;
+}  // namespace
+
+MvFileItemCollection::MvFileItemCollection(CoverCallback* coverCallback) : m_coverCallback(coverCallback)
+{
+}
+
+HRESULT MvFileItemCollection::AddFile(const std::string& path)
+{
+    return AddItem(path, fs::path(path).filename().string());
+}
+
+HRESULT MvFileItemCollection::AddDirectory(const std::string& dir)
+{
+    const fs::path root(dir);
+    const std::string base = root.filename().string();
+    boost::system::error_code error;
+    fs::recursive_directory_iterator it(root, error);
+    if (error) {
+        return Fail(dir, error.message());
+    }
+    const fs::recursive_directory_iterator end;
+    while (it != end) {
+        const fs::path entry = it->path();
+        const std::string relative = entry.lexically_relative(root).generic_string();
+        const HRESULT added = AddItem(entry.string(), base + "/" + relative);
+        if (added != S_OK) {
+            return added;
+        }
+        // The iterator enters a real folder (never a link to one) on the next
+        // step, so a failure there is that folder's; otherwise it is the
+        // listing of the folder being read.
+        const bool entersFolder = fs::is_directory(it->symlink_status());
+        it.increment(error);
+        if (error) {
+            return Fail(entersFolder ? entry.string() : entry.parent_path().string(), error.message());
+        }
+    }
+    return S_OK;
+}
+
+HRESULT MvFileItemCollection::AddItem(const std::string& path, const std::string& archiveName)
+{
+    if (MvFileItem* existing = FindMutableItem(archiveName)) {
+        return CoverExisting(*existing, path, archiveName);
+    }
+    auto item = std::make_unique<MvFileItem>(path, archiveName);
+    std::string failure;
+    if (!item->Refresh(failure)) {
+        return Fail(path, failure);
+    }
+    m_index.emplace(FoldAsciiCase(archiveName), m_items.size());
+    m_items.push_back(std::move(item));
+    return S_OK;
+}
+
+HRESULT MvFileItemCollection::CoverExisting(MvFileItem& existing, const std::string& path,
+                                            const std::string& archiveName)
+{
+    // Without an owner to ask, the item already listed stays, as with CoverSkip.
+    const Int32 answer =
+        m_coverCallback != nullptr ? m_coverCallback->OnCover(path, existing, archiveName) : CoverCallback::CoverSkip;
+    switch (answer) {
+    case CoverCallback::CoverAbort:
+        return E_ABORT;
+    case CoverCallback::CoverSkip:
+        return S_OK;
+    case CoverCallback::CoverReplace: {
+        MvFileItem replacement(path, existing.ArchiveName());
+        std::string failure;
+        if (!replacement.Refresh(failure)) {
+            return Fail(path, failure);
+        }
+        existing = replacement;
+        return S_OK;
+    }
+    default:
+        return 1;
+    }
+}
+
+HRESULT MvFileItemCollection::Fail(const std::string& path, const std::string& reason)
+{
+    m_failedPath = path;
+    m_failureReason = reason;
+    return kExpansionFailed;
+}
+
+const MvFileItem* MvFileItemCollection::FindItem(const std::string& archiveName) const
+{
+    return FindMutableItem(archiveName);
+}
+
+MvFileItem* MvFileItemCollection::FindMutableItem(const std::string& archiveName) const
+{
+    const auto found = m_index.find(FoldAsciiCase(archiveName));
+    return found == m_index.end() ? nullptr : m_items[found->second].get();
+}
+
+std::string MvFileItemCollection::FoldAsciiCase(const std::string& name)
+{
+    std::string folded(name);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return folded;
+}
+
+const MvFileItem& MvFileItemCollection::ItemAt(Int32 index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_items.size()) {
+        throw std::out_of_range("item index out of range");
+    }
+    return *m_items[static_cast<std::size_t>(index)];
+}
+
+std::string MvFileItemCollection::GetPath(Int32 index) const
+{
+    return ItemAt(index).Path();
+}
+
+std::string MvFileItemCollection::GetArchiveName(Int32 index) const
+{
+    return ItemAt(index).ArchiveName();
+}
+
+bool MvFileItemCollection::IsDirectory(Int32 index) const
+{
+    return ItemAt(index).IsDirectory();
+}
+
+UInt64 MvFileItemCollection::GetSize(Int32 index) const
+{
+    return ItemAt(index).Size();
+}
+
+FILETIME MvFileItemCollection::GetCTime(Int32 index) const
+{
+    return ToFileTime(ItemAt(index).CTime());
+}
+
+FILETIME MvFileItemCollection::GetATime(Int32 index) const
+{
+    return ToFileTime(ItemAt(index).ATime());
+}
+
+FILETIME MvFileItemCollection::GetMTime(Int32 index) const
+{
+    return ToFileTime(ItemAt(index).MTime());
+}
+
+FILETIME MvFileItemCollection::ToFileTime(std::int64_t unixSeconds)
+{
+    const std::uint64_t ticks =
+        static_cast<std::uint64_t>(unixSeconds) * kFileTimeTicksPerSecond + kUnixEpochAsFileTime;
+    FILETIME result;
+    result.dwLowDateTime = static_cast<std::uint32_t>(ticks & 0xFFFFFFFFu);
+    result.dwHighDateTime = static_cast<std::uint32_t>(ticks >> 32);
+    return result;
+}

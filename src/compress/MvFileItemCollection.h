@@ -1,0 +1,84 @@
+// Turns the chosen files and folders into the flat, ordered item list of a new
+// archive. The position of an item is the index the library uses for it. Two
+// items never share an archive name without regard to ASCII case; a clash is
+// put to the owner through CoverCallback.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "../engine/MvComTypes.h"
+#include "MvFileItem.h"
+
+class MvFileItemCollection {
+public:
+    // The duplicate-name question. Asked on the thread that adds.
+    class CoverCallback {
+    public:
+        enum : Int32 {
+            CoverReplace = 0,  // the new source replaces the data of the existing item
+            CoverSkip = 1,     // the new source is dropped
+            CoverAbort = 2,    // the whole operation stops with E_ABORT
+        };
+
+        virtual ~CoverCallback() = default;
+        virtual Int32 OnCover(const std::string& newPath, const MvFileItem& existingItem,
+                              const std::string& archiveName) = 0;
+    };
+
+    // Result of an expansion that met a path it could not use; distinct from the
+    // cancel (E_ABORT) and from an unknown cover answer (1).
+    static constexpr HRESULT kExpansionFailed = E_FAIL;
+
+    explicit MvFileItemCollection(CoverCallback* coverCallback);
+    MvFileItemCollection(const MvFileItemCollection&) = delete;
+    MvFileItemCollection& operator=(const MvFileItemCollection&) = delete;
+
+    // A chosen file, stored under its own name.
+    HRESULT AddFile(const std::string& path);
+    // Everything below a chosen folder (given without a trailing separator),
+    // named below the folder's own name. The folder itself is no item.
+    HRESULT AddDirectory(const std::string& dir);
+    HRESULT AddItem(const std::string& path, const std::string& archiveName);
+
+    // The first item, in insertion order, whose name equals archiveName without
+    // regard to ASCII case; bytes outside ASCII must match exactly.
+    const MvFileItem* FindItem(const std::string& archiveName) const;
+
+    Int32 GetCount() const { return static_cast<Int32>(m_items.size()); }
+
+    // Index outside 0..GetCount()-1: std::out_of_range.
+    std::string GetPath(Int32 index) const;
+    std::string GetArchiveName(Int32 index) const;
+    bool IsDirectory(Int32 index) const;
+    UInt64 GetSize(Int32 index) const;
+    FILETIME GetCTime(Int32 index) const;
+    FILETIME GetATime(Int32 index) const;
+    FILETIME GetMTime(Int32 index) const;
+
+    // After kExpansionFailed: the path that could not be used and why.
+    const std::string& FailedPath() const { return m_failedPath; }
+    const std::string& FailureReason() const { return m_failureReason; }
+
+    // Seconds since 1970-01-01 UTC as 100-nanosecond intervals since 1601-01-01.
+    static FILETIME ToFileTime(std::int64_t unixSeconds);
+
+private:
+    static std::string FoldAsciiCase(const std::string& name);
+    const MvFileItem& ItemAt(Int32 index) const;
+    MvFileItem* FindMutableItem(const std::string& archiveName) const;
+    HRESULT CoverExisting(MvFileItem& existing, const std::string& path, const std::string& archiveName);
+    HRESULT Fail(const std::string& path, const std::string& reason);
+
+    CoverCallback* m_coverCallback;
+    std::vector<std::unique_ptr<MvFileItem>> m_items;
+    // Case-folded archive name -> position of the one item holding it. Items are
+    // only appended and never renamed, so an entry never goes stale; it turns the
+    // duplicate check of every added item from a scan into one look-up.
+    std::unordered_map<std::string, std::size_t> m_index;
+    std::string m_failedPath;
+    std::string m_failureReason;
+};

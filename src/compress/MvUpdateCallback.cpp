@@ -1,0 +1,153 @@
+#include "MvUpdateCallback.h"
+
+#include <new>
+
+#include "../engine/MvFileInStream.h"
+#include "../engine/MvPropVariant.h"
+#include "../engine/MvUtf8.h"
+#include "MvFileItemCollection.h"
+#include "MvUpdateCallbackUI.h"
+
+namespace {
+constexpr UInt32 kNoIndexInArchive = 0xFFFFFFFFu;
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+}  // namespace
+
+MvUpdateCallback::MvUpdateCallback(const MvFileItemCollection* collection, MvUpdateCallbackUI* ui)
+    : m_collection(collection), m_ui(ui)
+{
+}
+
+HRESULT MvUpdateCallback::QueryInterface(const GUID& iid, void** out)
+{
+    if (MvIsEqualGuid(iid, IID_IArchiveUpdateCallback)) {
+        return MvHandOutInterface(static_cast<IArchiveUpdateCallback*>(this), out);
+    }
+    if (MvIsEqualGuid(iid, IID_ICryptoGetTextPassword)) {
+        return MvHandOutInterface(static_cast<ICryptoGetTextPassword*>(this), out);
+    }
+    if (MvIsEqualGuid(iid, IID_ICompressProgressInfo)) {
+        return MvHandOutInterface(static_cast<ICompressProgressInfo*>(this), out);
+    }
+    return E_NOTIMPL;
+}
+
+HRESULT MvUpdateCallback::SetTotal(UInt64 total)
+{
+    m_total = total;
+    return S_OK;
+}
+
+HRESULT MvUpdateCallback::SetCompleted(const UInt64* completeValue)
+{
+    if (completeValue == nullptr || m_ui == nullptr) {
+        return S_OK;
+    }
+    return m_ui->SetProgress(Percentage(*completeValue, m_total));
+}
+
+double MvUpdateCallback::Percentage(UInt64 completed, UInt64 total)
+{
+    if (total == 0) {
+        return 0.0;
+    }
+    const float percent = static_cast<float>(completed) * 100.0f / static_cast<float>(total);
+    return static_cast<double>(percent);
+}
+
+HRESULT MvUpdateCallback::GetUpdateItemInfo(UInt32 /*index*/, Int32* newData, Int32* newProps,
+                                            UInt32* indexInArchive)
+{
+    if (newData != nullptr) {
+        *newData = 1;
+    }
+    if (newProps != nullptr) {
+        *newProps = 1;
+    }
+    if (indexInArchive != nullptr) {
+        *indexInArchive = kNoIndexInArchive;
+    }
+    return S_OK;
+}
+
+bool MvUpdateCallback::IsValidIndex(UInt32 index) const
+{
+    return m_collection != nullptr && index < static_cast<UInt32>(m_collection->GetCount());
+}
+
+HRESULT MvUpdateCallback::GetProperty(UInt32 index, PROPID propID, PROPVARIANT* value)
+{
+    // Nothing may be thrown into the library's frames.
+    if (value == nullptr || !IsValidIndex(index)) {
+        return E_INVALIDARG;
+    }
+    try {
+        return FillProperty(static_cast<Int32>(index), propID, value);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT MvUpdateCallback::FillProperty(Int32 index, PROPID propID, PROPVARIANT* value) const
+{
+    MvPropVariant property;
+    switch (propID) {
+    case kpidPath:
+        // Invalid UTF-8 turns into U+FFFD rather than failing the item.
+        property.SetString(mvutf8::ToWide(m_collection->GetArchiveName(index)).c_str());
+        break;
+    case kpidIsDir:
+        property.SetBool(m_collection->IsDirectory(index));
+        break;
+    case kpidSize:
+        property.SetUInt64(m_collection->GetSize(index));
+        break;
+    case kpidCTime:
+        property.SetFileTime(m_collection->GetCTime(index));
+        break;
+    case kpidATime:
+        property.SetFileTime(m_collection->GetATime(index));
+        break;
+    case kpidMTime:
+        property.SetFileTime(m_collection->GetMTime(index));
+        break;
+    default:
+        return S_OK;
+    }
+    if (property.vt == VT_ERROR) {
+        return property.scode;
+    }
+    return property.Detach(value);
+}
+
+HRESULT MvUpdateCallback::GetStream(UInt32 index, ISequentialInStream** inStream)
+{
+    if (inStream == nullptr || !IsValidIndex(index)) {
+        return E_INVALIDARG;
+    }
+    try {
+        // A source that cannot be opened still gives a stream; its first read
+        // fails and the library ends the update with that failure.
+        auto* stream = new MvFileInStream(m_collection->GetPath(static_cast<Int32>(index)).c_str());
+        stream->AddRef();
+        *inStream = stream;
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT MvUpdateCallback::SetOperationResult(Int32 /*operationResult*/)
+{
+    return S_OK;
+}
+
+HRESULT MvUpdateCallback::CryptoGetTextPassword(BSTR* /*password*/)
+{
+    return S_OK;
+}
+
+HRESULT MvUpdateCallback::SetRatioInfo(const UInt64* /*inSize*/, const UInt64* /*outSize*/)
+{
+    return S_OK;
+}

@@ -1,0 +1,44 @@
+// The update callback handed to the library while it writes a new archive:
+// every item is new, its name, folder flag, size and times come from the
+// collection, its data from a file stream on its source, and the library's
+// byte progress goes to the UI side as a percentage. No password is ever
+// offered, so the archives written are never encrypted.
+#pragma once
+
+#include "../engine/MvIUnknownImpl.h"
+#include "../engine/MvInterfaces.h"
+
+class MvFileItemCollection;
+class MvUpdateCallbackUI;
+
+class MvUpdateCallback : public IArchiveUpdateCallback,
+                         public ICryptoGetTextPassword,
+                         public ICompressProgressInfo,
+                         public MvIUnknownImpl<MvUpdateCallback> {
+public:
+    // Neither pointer is owned; ui may be null (progress then goes nowhere).
+    MvUpdateCallback(const MvFileItemCollection* collection, MvUpdateCallbackUI* ui);
+
+    MV_IUNKNOWN_FORWARDERS(MvUpdateCallback)
+
+    HRESULT SetTotal(UInt64 total) override;
+    HRESULT SetCompleted(const UInt64* completeValue) override;
+    HRESULT GetUpdateItemInfo(UInt32 index, Int32* newData, Int32* newProps, UInt32* indexInArchive) override;
+    HRESULT GetProperty(UInt32 index, PROPID propID, PROPVARIANT* value) override;
+    HRESULT GetStream(UInt32 index, ISequentialInStream** inStream) override;
+    HRESULT SetOperationResult(Int32 operationResult) override;
+    HRESULT CryptoGetTextPassword(BSTR* password) override;
+    HRESULT SetRatioInfo(const UInt64* inSize, const UInt64* outSize) override;
+
+    // completed * 100 / total in single precision, as the progress gauge shows it; 0 for a total of 0.
+    static double Percentage(UInt64 completed, UInt64 total);
+
+private:
+    HRESULT FillProperty(Int32 index, PROPID propID, PROPVARIANT* value) const;
+    bool IsValidIndex(UInt32 index) const;
+
+    const MvFileItemCollection* m_collection;
+    MvUpdateCallbackUI* m_ui;
+    // Only the thread running the library's update reads and writes it.
+    UInt64 m_total = 0;
+};
