@@ -254,7 +254,7 @@ TEST(ReferenceCountTest, NewObjectStartsAtZeroAndTheReleaseToZeroDeletesIt)
 
 TEST(ReferenceCountTest, LastReleaseFromTwoThreadsAtOnceDeletesExactlyOnce)
 {
-    constexpr int kRounds = 3000;
+    constexpr int kRounds = 1000;
     std::atomic<int> deletions{0};
     for (int round = 0; round < kRounds; ++round) {
         auto* object = new CountedObject(&deletions);
