@@ -1,0 +1,90 @@
+#include "MvApplication.h"
+
+#include <cstdio>
+
+#include <wx/cmdline.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+
+#include "ui/extract/MvExtractFrame.h"
+
+wxIMPLEMENT_APP(MvApplication);
+
+MvApplication::MvApplication()
+{
+    wxInitAllImageHandlers();
+}
+
+MvApplication::~MvApplication() = default;
+
+bool MvApplication::OnInit()
+{
+    SetUpLocale();
+    return wxApp::OnInit();
+}
+
+void MvApplication::SetUpLocale()
+{
+    // A missing locale or catalogue must not greet the user with a warning;
+    // Morvel's own texts are fixed Chinese strings either way.
+    wxLogNull quiet;
+    wxLocale::AddCatalogLookupPathPrefix(wxStandardPaths::Get().GetDataDir() + "/locales");
+    m_locale.Init(wxLANGUAGE_CHINESE_SIMPLIFIED, wxLOCALE_LOAD_DEFAULT);
+}
+
+void MvApplication::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    wxApp::OnInitCmdLine(parser);
+    parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE);
+}
+
+bool MvApplication::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    for (size_t i = 0; i < parser.GetParamCount(); ++i) {
+        // The desktop hands over full paths; a path typed in a terminal is
+        // made full so that the new folder lands beside the archive.
+        const wxString path = parser.GetParam(i);
+        m_launchFiles.push_back(path.StartsWith("/") ? path : wxGetCwd() + "/" + path);
+    }
+    return wxApp::OnCmdLineParsed(parser);
+}
+
+bool MvApplication::CallOnInit()
+{
+    if (!OnInit()) {
+        return false;
+    }
+    for (const wxString& path : m_launchFiles) {
+        MacOpenFile(path);
+    }
+    m_launchFiles.clear();
+    return true;
+}
+
+int MvApplication::OnRun()
+{
+    if (m_archivePath.empty()) {
+        // Until there is a window for creating archives, a start without a
+        // file has nothing to show and must not linger without a window.
+        std::fputs("usage: morvel ARCHIVE\n", stderr);
+        return 2;
+    }
+    OpenExtractWindow(m_archivePath);
+    return wxApp::OnRun();
+}
+
+void MvApplication::MacOpenFile(const wxString& path)
+{
+    m_archivePath = path;
+    if (IsMainLoopRunning()) {
+        OpenExtractWindow(path);
+    }
+}
+
+void MvApplication::OpenExtractWindow(const wxString& path)
+{
+    auto* frame = new MvExtractFrame(path);
+    frame->ShowAndStart();
+}
