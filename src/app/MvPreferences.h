@@ -2,6 +2,7 @@
 // layout. Read once on first use; written back only by Save.
 #pragma once
 
+#include <memory>
 #include <string>
 
 class MvPreferences {
@@ -21,6 +22,10 @@ public:
 
     // Writes all four keys and flushes the store to disk at once.
     void Save();
+
+    // A new object read from the store as it is now, apart from the process's
+    // one: what the next start of the application would see. For tests.
+    static std::unique_ptr<MvPreferences> LoadFreshForTesting();
 
     MvPreferences(const MvPreferences&) = delete;
     MvPreferences& operator=(const MvPreferences&) = delete;
