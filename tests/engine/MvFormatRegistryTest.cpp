@@ -1,0 +1,288 @@
+// The format registry read from the real library, and detection by content on
+// archives made during the run by independent tools.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MvTestSupport.h"
+#include "engine/MvArchiveEngine.h"
+#include "engine/MvArchiveFormat.h"
+#include "engine/MvArchiveLibrary.h"
+
+namespace {
+
+namespace fs = mvtest::fs;
+
+constexpr std::size_t kSevenZip = 48;
+constexpr std::size_t kZip = 59;
+constexpr std::size_t kTar = 56;
+constexpr std::size_t kGzip = 14;
+constexpr std::size_t kBzip2 = 5;
+constexpr std::size_t kXz = 45;
+constexpr std::size_t kFallback = 50;
+
+const MvArchiveLibrary& Library()
+{
+    return MvArchiveEngine::Instance().FirstLibrary();
+}
+
+const MvArchiveFormat& FormatAt(std::size_t index)
+{
+    return *Library().Formats().at(index);
+}
+
+void RunOrFail(const std::vector<std::string>& argv, const std::string& cwd = std::string())
+{
+    const mvtest::CommandResult result = mvtest::Run(argv, cwd);
+    ASSERT_EQ(result.exitCode, 0) << argv[0] << ": " << result.output;
+}
+
+void PythonOrFail(const std::string& program, const std::vector<std::string>& args)
+{
+    const mvtest::CommandResult result = mvtest::RunPython(program, args);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
+// Archives made once for the whole suite by the independent tools.
+class FormatRegistryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new mvtest::TempDir();
+        const fs::path src = Dir() / "src";
+        mvtest::WriteFile(src / "a.txt", std::string(3000, 'a') + "\n");
+        mvtest::WriteFile(src / "sub" / "b.bin", "bee\n");
+        mvtest::WriteFile(Dir() / "data", std::string(4000, 'd'));
+        const std::string out = Dir().string();
+
+        RunOrFail({"7z", "a", "-bd", "-t7z", "-m0=lzma2", "-ms=on", out + "/made-by-7z.7z", "a.txt", "sub"},
+                  src.string());
+        RunOrFail({"7z", "a", "-bd", "-tzip", out + "/made-by-7z.zip", "a.txt", "sub"}, src.string());
+        PythonOrFail(
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+            "    z.writestr('a.txt', 'a' * 3000)\n"
+            "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_STORED) as z:\n"
+            "    z.writestr('dir/', '')\n"
+            "    z.writestr('dir/b.txt', 'bee')\n"
+            "zipfile.ZipFile(sys.argv[3], 'w').close()\n",
+            {out + "/deflated.zip", out + "/stored.zip", out + "/empty.zip"});
+        for (const char* format : {"gnu", "ustar", "posix"}) {
+            RunOrFail({"tar", "--format=" + std::string(format), "-cf", out + "/made-" + format + ".tar", "a.txt",
+                       "sub"},
+                      src.string());
+        }
+        RunOrFail({"tar", "-czf", out + "/made.tar.gz", "a.txt"}, src.string());
+        RunOrFail({"sh", "-c", "gzip -c data > data.gz && bzip2 -c data > data.bz2 && xz -c data > data.xz"},
+                  out);
+        PythonOrFail(
+            "import sys, tarfile\n"
+            "with tarfile.open(sys.argv[1], 'w:gz') as t:\n"
+            "    t.add(sys.argv[2], arcname='a.txt')\n",
+            {out + "/python.tgz", (src / "a.txt").string()});
+        mvtest::WriteFile(Dir() / "text.txt", "hello, this is plain text and no archive at all\n");
+        mvtest::WriteFile(Dir() / "empty", "");
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    static const fs::path& Dir() { return s_dir->Path(); }
+
+    static const MvArchiveFormat* Find(const fs::path& path)
+    {
+        return MvArchiveEngine::Instance().FindFormatForFile(path.wstring().c_str());
+    }
+
+    static std::size_t FoundIndex(const fs::path& path)
+    {
+        const MvArchiveFormat* format = Find(path);
+        return format == nullptr ? static_cast<std::size_t>(-1) : format->Index();
+    }
+
+    static mvtest::TempDir* s_dir;
+};
+
+mvtest::TempDir* FormatRegistryTest::s_dir = nullptr;
+
+TEST_F(FormatRegistryTest, LibraryListsItsSixtyFormatsInItsOwnOrder)
+{
+    ASSERT_TRUE(Library().IsLoaded());
+    ASSERT_EQ(Library().Formats().size(), 60u);
+    const std::map<std::size_t, std::wstring> names = {
+        {kSevenZip, L"7z"}, {kZip, L"zip"}, {kTar, L"tar"}, {kGzip, L"gzip"},
+        {kBzip2, L"bzip2"}, {kXz, L"xz"},   {kFallback, L"Chm"},
+    };
+    for (const auto& [index, name] : names) {
+        EXPECT_EQ(FormatAt(index).Name(), name) << index;
+    }
+    for (std::size_t i = 0; i < Library().Formats().size(); ++i) {
+        EXPECT_EQ(FormatAt(i).Index(), i);
+    }
+}
+
+TEST_F(FormatRegistryTest, SignaturesOfSingleAndMultiSignatureFormats)
+{
+    EXPECT_EQ(FormatAt(kSevenZip).Signatures(), std::vector<std::string>{std::string("7z\xBC\xAF\x27\x1C", 6)});
+    EXPECT_EQ(FormatAt(kTar).Signatures(), std::vector<std::string>{"ustar"});
+    EXPECT_EQ(FormatAt(kGzip).Signatures(), std::vector<std::string>{std::string("\x1F\x8B\x08", 3)});
+    // ZIP has no single signature, only multi-signature records: local header,
+    // end of an empty archive, and more.
+    const std::vector<std::string> zip = FormatAt(kZip).Signatures();
+    ASSERT_GE(zip.size(), 2u);
+    EXPECT_EQ(zip[0], std::string("PK\x03\x04", 4));
+    EXPECT_EQ(zip[1], std::string("PK\x05\x06", 4));
+    for (const std::string& signature : zip) {
+        EXPECT_EQ(signature.substr(0, 2), "PK");
+    }
+}
+
+TEST_F(FormatRegistryTest, ArchivesMadeByIndependentToolsAreFoundByContent)
+{
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"made-by-7z.7z", kSevenZip}, {"made-by-7z.zip", kZip},  {"deflated.zip", kZip},
+        {"stored.zip", kZip},         {"empty.zip", kZip},       {"made-gnu.tar", kTar},
+        {"made-ustar.tar", kTar},     {"made-posix.tar", kTar},  {"made.tar.gz", kGzip},
+        {"python.tgz", kGzip},        {"data.gz", kGzip},        {"data.bz2", kBzip2},
+        {"data.xz", kXz},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(FoundIndex(Dir() / name), expected) << name;
+    }
+}
+
+TEST_F(FormatRegistryTest, NameAndExtensionPlayNoPart)
+{
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"made-by-7z.7z", kSevenZip}, {"deflated.zip", kZip}, {"made-gnu.tar", kTar}, {"data.xz", kXz}};
+    for (const auto& [name, expected] : cases) {
+        const fs::path renamed = Dir() / "renamed" / ("数据-" + name + ".rar");
+        fs::create_directories(renamed.parent_path());
+        fs::copy_file(Dir() / name, renamed, fs::copy_options::overwrite_existing);
+        EXPECT_EQ(FoundIndex(renamed), expected) << name;
+    }
+}
+
+TEST_F(FormatRegistryTest, ContentMatchingNothingGetsThe51stFormat)
+{
+    mvtest::WriteFile(Dir() / "not-a-folder", "x");
+    const std::vector<fs::path> paths = {
+        Dir() / "text.txt",
+        Dir() / "empty",                    // no signature of one byte or more matches
+        Dir() / "missing.zip",              // cannot be opened: nothing is read
+        Dir() / "src",                      // a folder: reading fails
+        Dir() / "not-a-folder" / "x.zip",
+        Dir() / "data",
+    };
+    for (const fs::path& path : paths) {
+        EXPECT_EQ(FoundIndex(path), kFallback) << path;
+    }
+}
+
+TEST_F(FormatRegistryTest, TarIsFoundOnlyBecauseTheContentTestGrows)
+{
+    const fs::path tar = Dir() / "made-gnu.tar";
+    const std::string content = mvtest::ReadFile(tar);
+    ASSERT_GE(content.size(), 1024u);
+    ASSERT_EQ(content.substr(257, 5), "ustar");
+
+    MvIsArcFunc isArc = nullptr;
+    ASSERT_EQ(Library().IsArcFunction()(static_cast<UInt32>(kTar), &isArc), S_OK);
+    ASSERT_NE(isArc, nullptr);
+    const auto* bytes = reinterpret_cast<const Byte*>(content.data());
+    EXPECT_EQ(isArc(bytes, 20), 2u) << "the first 20 bytes are not enough";
+    EXPECT_EQ(isArc(bytes, 532), 1u) << "the second, grown buffer decides";
+
+    // The signature alone is not enough: cut inside the first header block the
+    // content test keeps asking for more than the file has.
+    const std::vector<std::pair<std::size_t, std::string>> cuts = {
+        {300, "ends inside the header"}, {511, "one byte short of a header"}};
+    for (const auto& [length, why] : cuts) {
+        const fs::path cut = Dir() / ("cut-" + std::to_string(length) + ".tar");
+        mvtest::WriteFile(cut, content.substr(0, length));
+        EXPECT_FALSE(FormatAt(kTar).MatchFile(cut.wstring().c_str())) << why;
+        EXPECT_NE(FoundIndex(cut), kTar) << why;
+    }
+    // Signature at 257 but a header whose checksum is wrong: the content test says no.
+    std::string forged(1024, ' ');
+    forged.replace(257, 5, "ustar");
+    const fs::path forgedPath = Dir() / "forged.tar";
+    mvtest::WriteFile(forgedPath, forged);
+    EXPECT_FALSE(FormatAt(kTar).MatchFile(forgedPath.wstring().c_str()));
+    EXPECT_TRUE(FormatAt(kTar).MatchFile(tar.wstring().c_str()));
+}
+
+TEST_F(FormatRegistryTest, MultiSignatureRecordsBeyondTheFirstMatch)
+{
+    // An empty ZIP holds only its end record, "PK\5\6": the second record.
+    const std::string empty = mvtest::ReadFile(Dir() / "empty.zip");
+    ASSERT_EQ(empty.substr(0, 4), std::string("PK\x05\x06", 4));
+    EXPECT_TRUE(FormatAt(kZip).MatchFile((Dir() / "empty.zip").wstring().c_str()));
+    EXPECT_FALSE(FormatAt(kSevenZip).MatchFile((Dir() / "empty.zip").wstring().c_str()));
+}
+
+TEST_F(FormatRegistryTest, DefaultItemNamesOfStreamFormats)
+{
+    struct Case {
+        std::size_t format;
+        std::wstring name;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {kGzip, L"data.gz", L"data"},        {kGzip, L"data.GZ", L"data"},
+        {kGzip, L"x.tgz", L"x.tar"},         {kGzip, L"x.TgZ", L"x.tar"},
+        {kGzip, L"data.zip", L"data.zip~"},  {kGzip, L"data", L"data~"},
+        {kGzip, L"data.", L"data.~"},        {kGzip, L"a.b.gz", L"a.b"},
+        {kGzip, L"数据.gz", L"数据"},         {kGzip, L".gz", L""},
+        {kGzip, L"data.gzip", L"data"},      {kGzip, L"data.g", L"data.g~"},
+        {kBzip2, L"x.tbz2", L"x.tar"},       {kBzip2, L"x.bz2", L"x"},
+        {kXz, L"x.txz", L"x.tar"},           {kXz, L"x.xz", L"x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatAt(c.format).GetDefaultItemName(c.name), c.expected)
+            << std::string(c.name.begin(), c.name.end());
+    }
+}
+
+TEST_F(FormatRegistryTest, FoundFormatsCreateReadersAndTheEngineCreatesWriters)
+{
+    for (std::size_t index : {kSevenZip, kZip, kTar, kGzip}) {
+        IInArchive* reader = nullptr;
+        ASSERT_EQ(FormatAt(index).CreateInArchive(&reader), S_OK) << index;
+        ASSERT_NE(reader, nullptr);
+        reader->Release();
+    }
+    const MvArchiveEngine& engine = MvArchiveEngine::Instance();
+    for (IOutArchive* writer : {engine.CreateSevenZipOutArchive(), engine.CreateZipOutArchive()}) {
+        ASSERT_NE(writer, nullptr);
+        UInt32 timeType = 99;
+        EXPECT_EQ(writer->GetFileTimeType(&timeType), S_OK);
+        writer->Release();
+    }
+}
+
+TEST(ArchiveEngineTest, InstanceIsOneEngineForEveryThread)
+{
+    std::vector<const MvArchiveEngine*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&seen, i] { seen[i] = &MvArchiveEngine::Instance(); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const MvArchiveEngine* engine : seen) {
+        EXPECT_EQ(engine, &MvArchiveEngine::Instance());
+    }
+}
+
+}  // namespace
