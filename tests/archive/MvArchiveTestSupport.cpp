@@ -1,0 +1,121 @@
+#include "MvArchiveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "MvRecordingDelegate.h"
+#include "archive/MvArchiveExtractAction.h"
+#include "archive/MvArchiveOpenAction.h"
+#include "engine/MvUtf8.h"
+
+namespace mvarchivetest {
+
+namespace {
+
+const char* const kZipWriter = R"PY(
+import stat, sys, zipfile
+out, method = sys.argv[1], sys.argv[2]
+compression = zipfile.ZIP_DEFLATED if method == "deflate" else zipfile.ZIP_STORED
+args = sys.argv[3:]
+with zipfile.ZipFile(out, "w", compression) as archive:
+    for i in range(0, len(args), 3):
+        kind, name, data = args[i:i + 3]
+        info = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))
+        info.compress_type = compression
+        if kind == "folder":
+            info.external_attr = (stat.S_IFDIR | 0o755) << 16 | 0x10
+        elif kind == "link":
+            info.external_attr = (stat.S_IFLNK | 0o777) << 16
+        else:
+            info.external_attr = (stat.S_IFREG | 0o644) << 16
+        archive.writestr(info, data)
+with open(out, "rb") as f:
+    content = f.read()
+with open(out, "wb") as f:
+    f.write(content.replace(b"<NUL>", b"\0"))
+)PY";
+
+const char* KindName(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::Folder:
+        return "folder";
+    case EntryKind::Link:
+        return "link";
+    case EntryKind::File:
+        break;
+    }
+    return "file";
+}
+
+// Holds the first reference to an action for the length of one run.
+template <class Action>
+class ActionReference {
+public:
+    explicit ActionReference(Action* action) : m_action(action) { m_action->AddRef(); }
+    ~ActionReference() { m_action->Release(); }
+    ActionReference(const ActionReference&) = delete;
+    ActionReference& operator=(const ActionReference&) = delete;
+    Action* operator->() const { return m_action; }
+
+private:
+    Action* m_action;
+};
+
+}  // namespace
+
+void MakeZipWithPython(const fs::path& archive, const std::vector<ZipEntry>& entries, bool deflate)
+{
+    std::vector<std::string> args{archive.string(), deflate ? "deflate" : "store"};
+    for (const ZipEntry& entry : entries) {
+        args.push_back(KindName(entry.kind));
+        args.push_back(entry.name);
+        args.push_back(entry.data);
+    }
+    const mvtest::CommandResult made = mvtest::RunPython(kZipWriter, args);
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+}
+
+void RunSevenZip(const std::vector<std::string>& args, const fs::path& cwd)
+{
+    std::vector<std::string> argv{"7z"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const mvtest::CommandResult made = mvtest::Run(argv, cwd.string());
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+}
+
+void WriteTree(const fs::path& root, const std::map<std::string, std::string>& files)
+{
+    for (const auto& file : files) {
+        mvtest::WriteFile(root / file.first, file.second);
+    }
+}
+
+OpenOutcome OpenArchive(const fs::path& path, MvRecordingDelegate* delegate)
+{
+    ActionReference<MvArchiveOpenAction> action(new MvArchiveOpenAction(mvutf8::ToWide(path.string()), delegate));
+    OpenOutcome outcome;
+    outcome.result = action->Run();
+    outcome.archive.reset(action->GetArchive());
+    return outcome;
+}
+
+HRESULT ExtractArchive(const MvArchive& archive, const fs::path& destination, MvRecordingDelegate* delegate)
+{
+    ActionReference<MvArchiveExtractAction> action(
+        new MvArchiveExtractAction(&archive, mvutf8::ToWide(destination.string()), delegate));
+    return action->Run();
+}
+
+std::map<std::string, std::string> Outside(const std::map<std::string, std::string>& snapshot,
+                                           const std::string& skip)
+{
+    std::map<std::string, std::string> outside;
+    for (const auto& entry : snapshot) {
+        if (entry.first != skip && entry.first.rfind(skip + "/", 0) != 0) {
+            outside.insert(entry);
+        }
+    }
+    return outside;
+}
+
+}  // namespace mvarchivetest
