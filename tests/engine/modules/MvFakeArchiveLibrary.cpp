@@ -96,7 +96,7 @@ struct FakeFormat {
 
 constexpr Bytes kNone{nullptr, 0};
 constexpr char kBothRecords[] = {4, 'B', 'T', 'M', '1', 3, 'B', 'T', '2'};
-constexpr char kZeroRecord[] = {0};
+constexpr char kZeroLengthRecord[] = {0};
 constexpr char kNegativeRecords[] = {3, 'N', 'G', '1', static_cast<char>(0x80), 'x', 'x', 2, 'N', '2'};
 constexpr char kOverrunRecords[] = {2, 'O', '1', 9, 'O', '2', 'x'};
 
@@ -110,7 +110,7 @@ FakeFormat FormatAt(UInt32 index)
         return {L"Both", {"BOTHS", 5}, {kBothRecords, sizeof kBothRecords}, OffsetKind::None, 0, L"both", false,
                 nullptr, IsArcYes};
     case kZeroRecord:
-        return {L"ZeroRecord", kNone, {kZeroRecord, sizeof kZeroRecord}, OffsetKind::None, 0, nullptr, false,
+        return {L"ZeroRecord", kNone, {kZeroLengthRecord, sizeof kZeroLengthRecord}, OffsetKind::None, 0, nullptr, false,
                 nullptr, IsArcZeroRecord};
     case kNegativeLength:
         return {L"NegativeLength", kNone, {kNegativeRecords, sizeof kNegativeRecords}, OffsetKind::None, 0,
@@ -171,12 +171,13 @@ void SetUInt4(PROPVARIANT* value, UInt32 number)
     value->ulVal = number;
 }
 
-GUID ClassIdOf(UInt32 index)
+// Unused in the variant without GetHandlerProperty2.
+[[maybe_unused]] GUID ClassIdOf(UInt32 index)
 {
     return GUID{0x23170F69u, 0x40C1u, 0x278Au, {0x10, 0, 0, 0x01, 0x10, static_cast<std::uint8_t>(index), 0, 0}};
 }
 
-void AnswerOffset(const FakeFormat& format, PROPVARIANT* value)
+[[maybe_unused]] void AnswerOffset(const FakeFormat& format, PROPVARIANT* value)
 {
     if (format.offsetKind == OffsetKind::UInt4) {
         SetUInt4(value, format.offset);
@@ -186,7 +187,7 @@ void AnswerOffset(const FakeFormat& format, PROPVARIANT* value)
     }
 }
 
-void AnswerExtension(const FakeFormat& format, PROPVARIANT* value)
+[[maybe_unused]] void AnswerExtension(const FakeFormat& format, PROPVARIANT* value)
 {
     if (format.extensionAsNumber) {
         SetUInt4(value, 7);
