@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

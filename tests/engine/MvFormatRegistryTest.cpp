@@ -49,8 +49,8 @@ void PythonOrFail(const std::string& program, const std::vector<std::string>& ar
     ASSERT_EQ(result.exitCode, 0) << result.output;
 }
 
-// Archives made once for the whole suite by the independent tools.
-class FormatRegistryTest : public ::testing::Test {
+// Archives made once per test process by the independent tools.
+class ArchiveDetectionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -64,15 +64,19 @@ protected:
         RunOrFail({"7z", "a", "-bd", "-t7z", "-m0=lzma2", "-ms=on", out + "/made-by-7z.7z", "a.txt", "sub"},
                   src.string());
         RunOrFail({"7z", "a", "-bd", "-tzip", out + "/made-by-7z.zip", "a.txt", "sub"}, src.string());
+        // One interpreter start for every Python-made archive: it is the slow part.
         PythonOrFail(
-            "import sys, zipfile\n"
-            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+            "import sys, tarfile, zipfile\n"
+            "out, source = sys.argv[1], sys.argv[2]\n"
+            "with zipfile.ZipFile(out + '/deflated.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
             "    z.writestr('a.txt', 'a' * 3000)\n"
-            "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_STORED) as z:\n"
+            "with zipfile.ZipFile(out + '/stored.zip', 'w', zipfile.ZIP_STORED) as z:\n"
             "    z.writestr('dir/', '')\n"
             "    z.writestr('dir/b.txt', 'bee')\n"
-            "zipfile.ZipFile(sys.argv[3], 'w').close()\n",
-            {out + "/deflated.zip", out + "/stored.zip", out + "/empty.zip"});
+            "zipfile.ZipFile(out + '/empty.zip', 'w').close()\n"
+            "with tarfile.open(out + '/python.tgz', 'w:gz') as t:\n"
+            "    t.add(source, arcname='a.txt')\n",
+            {out, (src / "a.txt").string()});
         for (const char* format : {"gnu", "ustar", "posix"}) {
             RunOrFail({"tar", "--format=" + std::string(format), "-cf", out + "/made-" + format + ".tar", "a.txt",
                        "sub"},
@@ -81,11 +85,6 @@ protected:
         RunOrFail({"tar", "-czf", out + "/made.tar.gz", "a.txt"}, src.string());
         RunOrFail({"sh", "-c", "gzip -c data > data.gz && bzip2 -c data > data.bz2 && xz -c data > data.xz"},
                   out);
-        PythonOrFail(
-            "import sys, tarfile\n"
-            "with tarfile.open(sys.argv[1], 'w:gz') as t:\n"
-            "    t.add(sys.argv[2], arcname='a.txt')\n",
-            {out + "/python.tgz", (src / "a.txt").string()});
         mvtest::WriteFile(Dir() / "text.txt", "hello, this is plain text and no archive at all\n");
         mvtest::WriteFile(Dir() / "empty", "");
     }
@@ -112,9 +111,9 @@ protected:
     static mvtest::TempDir* s_dir;
 };
 
-mvtest::TempDir* FormatRegistryTest::s_dir = nullptr;
+mvtest::TempDir* ArchiveDetectionTest::s_dir = nullptr;
 
-TEST_F(FormatRegistryTest, LibraryListsItsSixtyFormatsInItsOwnOrder)
+TEST(FormatRegistryTest, LibraryListsItsSixtyFormatsInItsOwnOrder)
 {
     ASSERT_TRUE(Library().IsLoaded());
     ASSERT_EQ(Library().Formats().size(), 60u);
@@ -130,7 +129,7 @@ TEST_F(FormatRegistryTest, LibraryListsItsSixtyFormatsInItsOwnOrder)
     }
 }
 
-TEST_F(FormatRegistryTest, SignaturesOfSingleAndMultiSignatureFormats)
+TEST(FormatRegistryTest, SignaturesOfSingleAndMultiSignatureFormats)
 {
     EXPECT_EQ(FormatAt(kSevenZip).Signatures(), std::vector<std::string>{std::string("7z\xBC\xAF\x27\x1C", 6)});
     EXPECT_EQ(FormatAt(kTar).Signatures(), std::vector<std::string>{"ustar"});
@@ -146,7 +145,7 @@ TEST_F(FormatRegistryTest, SignaturesOfSingleAndMultiSignatureFormats)
     }
 }
 
-TEST_F(FormatRegistryTest, ArchivesMadeByIndependentToolsAreFoundByContent)
+TEST_F(ArchiveDetectionTest, ArchivesMadeByIndependentToolsAreFoundByContent)
 {
     const std::vector<std::pair<std::string, std::size_t>> cases = {
         {"made-by-7z.7z", kSevenZip}, {"made-by-7z.zip", kZip},  {"deflated.zip", kZip},
@@ -160,7 +159,7 @@ TEST_F(FormatRegistryTest, ArchivesMadeByIndependentToolsAreFoundByContent)
     }
 }
 
-TEST_F(FormatRegistryTest, NameAndExtensionPlayNoPart)
+TEST_F(ArchiveDetectionTest, NameAndExtensionPlayNoPart)
 {
     const std::vector<std::pair<std::string, std::size_t>> cases = {
         {"made-by-7z.7z", kSevenZip}, {"deflated.zip", kZip}, {"made-gnu.tar", kTar}, {"data.xz", kXz}};
@@ -172,7 +171,7 @@ TEST_F(FormatRegistryTest, NameAndExtensionPlayNoPart)
     }
 }
 
-TEST_F(FormatRegistryTest, ContentMatchingNothingGetsThe51stFormat)
+TEST_F(ArchiveDetectionTest, ContentMatchingNothingGetsThe51stFormat)
 {
     mvtest::WriteFile(Dir() / "not-a-folder", "x");
     const std::vector<fs::path> paths = {
@@ -188,7 +187,7 @@ TEST_F(FormatRegistryTest, ContentMatchingNothingGetsThe51stFormat)
     }
 }
 
-TEST_F(FormatRegistryTest, TarIsFoundOnlyBecauseTheContentTestGrows)
+TEST_F(ArchiveDetectionTest, TarIsFoundOnlyBecauseTheContentTestGrows)
 {
     const fs::path tar = Dir() / "made-gnu.tar";
     const std::string content = mvtest::ReadFile(tar);
@@ -221,7 +220,7 @@ TEST_F(FormatRegistryTest, TarIsFoundOnlyBecauseTheContentTestGrows)
     EXPECT_TRUE(FormatAt(kTar).MatchFile(tar.wstring().c_str()));
 }
 
-TEST_F(FormatRegistryTest, MultiSignatureRecordsBeyondTheFirstMatch)
+TEST_F(ArchiveDetectionTest, MultiSignatureRecordsBeyondTheFirstMatch)
 {
     // An empty ZIP holds only its end record, "PK\5\6": the second record.
     const std::string empty = mvtest::ReadFile(Dir() / "empty.zip");
@@ -230,7 +229,7 @@ TEST_F(FormatRegistryTest, MultiSignatureRecordsBeyondTheFirstMatch)
     EXPECT_FALSE(FormatAt(kSevenZip).MatchFile((Dir() / "empty.zip").wstring().c_str()));
 }
 
-TEST_F(FormatRegistryTest, DefaultItemNamesOfStreamFormats)
+TEST(FormatRegistryTest, DefaultItemNamesOfStreamFormats)
 {
     struct Case {
         std::size_t format;
@@ -253,7 +252,7 @@ TEST_F(FormatRegistryTest, DefaultItemNamesOfStreamFormats)
     }
 }
 
-TEST_F(FormatRegistryTest, FoundFormatsCreateReadersAndTheEngineCreatesWriters)
+TEST(FormatRegistryTest, FoundFormatsCreateReadersAndTheEngineCreatesWriters)
 {
     for (std::size_t index : {kSevenZip, kZip, kTar, kGzip}) {
         IInArchive* reader = nullptr;
