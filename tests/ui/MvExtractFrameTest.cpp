@@ -1,0 +1,226 @@
+// The extraction window on real archives made by independent tools: where the
+// new folder goes, what ends up in it compared with `7z x`, the progress bar,
+// the folder opened at the end, and the password hand-over.
+#include <gtest/gtest.h>
+
+#include "app/MvPreferences.h"
+#include "MvGuiTestSupport.h"
+#include "ui/extract/MvExtractFrame.h"
+
+namespace {
+
+using mvgui::FrameRun;
+using mvgui::MessageAnswer;
+using mvgui::PasswordAnswer;
+namespace fs = boost::filesystem;
+
+enum class Kind { Zip, TarGz };
+
+struct NamingCase {
+    const char* name;
+    const char* archive;                // relative to the test folder
+    std::vector<const char*> existing;  // taken names: "x/" a folder, "x" a file
+    const char* destination;            // relative to the test folder
+    Kind kind;
+    // The gzip reader reports no total, so its gauge has nothing to move by.
+    int finalGauge;
+};
+
+void PrintTo(const NamingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Packs a sample tree into archive with an independent tool.
+void MakeArchive(const fs::path& archive, Kind kind, const mvtest::TempDir& staging)
+{
+    mvgui::MakeSampleTree(staging / "tree");
+    fs::create_directories(archive.parent_path());
+    const fs::path made = staging / (kind == Kind::Zip ? "made.zip" : "made.tar.gz");
+    if (kind == Kind::Zip) {
+        mvgui::MustRun({"7z", "a", "-tzip", made.string(), "tree"}, staging.Path().string());
+    } else {
+        mvgui::MustRun({"tar", "czf", made.string(), "tree"}, staging.Path().string());
+    }
+    fs::rename(made, archive);
+}
+
+std::map<std::string, std::string> ReferenceTree(const fs::path& archive, const mvtest::TempDir& staging,
+                                                 const std::string& password = std::string())
+{
+    const fs::path reference = staging / "reference";
+    const mvtest::CommandResult result = mvtest::SevenZipExtract(archive, reference, password);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return mvtest::Snapshot(reference);
+}
+
+class ExtractFrameNaming : public testing::TestWithParam<NamingCase> {};
+
+TEST_P(ExtractFrameNaming, ExtractsIntoTheFirstFreeNameBesideTheArchive)
+{
+    const NamingCase& c = GetParam();
+    mvtest::TempDir root;
+    mvtest::TempDir staging;
+    const fs::path archive = root / c.archive;
+    MakeArchive(archive, c.kind, staging);
+    for (const std::string taken : c.existing) {
+        if (taken.back() == '/') {
+            fs::create_directories(root / taken);
+        } else {
+            mvtest::WriteFile(root / taken, "taken");
+        }
+    }
+    const auto before = mvtest::Snapshot(root.Path());
+
+    FrameRun run;
+    MV_EXPECT_NO_DIALOG(run = mvgui::RunExtractFrame(archive));
+
+    const fs::path destination = root / c.destination;
+    EXPECT_EQ(mvgui::SnapshotIfPresent(destination), ReferenceTree(archive, staging));
+    EXPECT_EQ(run.finalGauge, c.finalGauge);
+    ASSERT_EQ(run.openedFolders.size(), 1u);
+    EXPECT_EQ(run.openedFolders[0], wxString::FromUTF8(destination.string()));
+
+    // Nothing that was there before is touched.
+    auto after = mvtest::Snapshot(root.Path());
+    for (const auto& entry : before) {
+        EXPECT_EQ(after[entry.first], entry.second) << entry.first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ExtractFrameNaming,
+    testing::Values(NamingCase{"plain", "a/b/data.zip", {}, "a/b/data", Kind::Zip, 100},
+                    NamingCase{"folder_taken", "a/b/data.zip", {"a/b/data/"}, "a/b/data_1", Kind::Zip, 100},
+                    NamingCase{"two_taken", "a/b/data.zip", {"a/b/data/", "a/b/data_1"}, "a/b/data_2", Kind::Zip, 100},
+                    NamingCase{"tar_gz", "a/b/x.tar.gz", {}, "a/b/x.tar", Kind::TarGz, 0},
+                    NamingCase{"no_extension", "a/b/data", {}, "a/b/data_1", Kind::Zip, 100},
+                    NamingCase{"only_extension", "a/b/.zip", {}, "a/b_1", Kind::Zip, 100}),
+    [](const testing::TestParamInfo<NamingCase>& info) { return std::string(info.param.name); });
+
+TEST(ExtractFrame, EmptyArchiveKeepsItsEmptyFolderAndTheGaugeAtZero)
+{
+    mvtest::TempDir root;
+    const fs::path archive = root / "empty.zip";
+    mvgui::MustRun({"python3", "-c", "import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').close()",
+                    archive.string()});
+
+    FrameRun run;
+    MV_EXPECT_NO_DIALOG(run = mvgui::RunExtractFrame(archive));
+
+    ASSERT_TRUE(fs::is_directory(root / "empty"));
+    EXPECT_TRUE(fs::is_empty(root / "empty"));
+    EXPECT_EQ(run.finalGauge, 0);
+    ASSERT_EQ(run.openedFolders.size(), 1u);
+    EXPECT_EQ(run.openedFolders[0], wxString::FromUTF8((root / "empty").string()));
+}
+
+TEST(ExtractFrame, RevealPreferenceOffOpensNothing)
+{
+    mvtest::TempDir root;
+    mvtest::TempDir staging;
+    const fs::path archive = root / "data.zip";
+    MakeArchive(archive, Kind::Zip, staging);
+    MvPreferences::Instance().SetExtractRevealFinder(false);
+
+    FrameRun run;
+    MV_EXPECT_NO_DIALOG(run = mvgui::RunExtractFrame(archive));
+    MvPreferences::Instance().SetExtractRevealFinder(true);
+
+    EXPECT_EQ(mvgui::SnapshotIfPresent(root / "data"), ReferenceTree(archive, staging));
+    EXPECT_TRUE(run.openedFolders.empty());
+}
+
+// ---- Passwords -----------------------------------------------------------
+
+class ExtractFramePassword : public testing::Test {
+protected:
+    // Several encrypted files, so the library asks more than once.
+    void MakeEncrypted(const std::vector<std::string>& options)
+    {
+        mvgui::MakeSampleTree(m_staging / "tree");
+        std::vector<std::string> argv{"7z", "a", "-pright"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(m_archive.string());
+        argv.push_back("tree");
+        mvgui::MustRun(argv, m_staging.Path().string());
+    }
+
+    std::map<std::string, std::string> Reference() { return ReferenceTree(m_archive, m_staging, "right"); }
+
+    mvtest::TempDir m_root;
+    mvtest::TempDir m_staging;
+    fs::path m_archive = m_root / "secret.zip";
+};
+
+TEST_F(ExtractFramePassword, AskedOnceAndKeptForEveryItem)
+{
+    MakeEncrypted({"-tzip"});
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("right"));
+    EXPECT_EQ(mvgui::SnapshotIfPresent(m_root / "secret"), Reference());
+    EXPECT_EQ(run.openedFolders.size(), 1u);
+}
+
+TEST_F(ExtractFramePassword, WrongThenRightRestartsIntoTheSameFolder)
+{
+    MakeEncrypted({"-tzip", "-mem=AES256"});
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("wrong"), PasswordAnswer("right"));
+    EXPECT_EQ(mvgui::Entries(m_root.Path()), (std::vector<std::string>{"secret", "secret.zip"}));
+    EXPECT_EQ(mvgui::SnapshotIfPresent(m_root / "secret"), Reference());
+    EXPECT_EQ(run.openedFolders.size(), 1u);
+}
+
+TEST_F(ExtractFramePassword, EmptyAnswerShowsTheDialogAgain)
+{
+    MakeEncrypted({"-tzip"});
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer(""), PasswordAnswer("right"));
+    EXPECT_EQ(mvgui::SnapshotIfPresent(m_root / "secret"), Reference());
+}
+
+TEST_F(ExtractFramePassword, CancelRemovesTheFolderWithoutAMessage)
+{
+    MakeEncrypted({"-tzip"});
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("", wxID_CANCEL));
+    EXPECT_EQ(mvgui::Entries(m_root.Path()), std::vector<std::string>{"secret.zip"});
+    EXPECT_TRUE(run.openedFolders.empty());
+}
+
+TEST_F(ExtractFramePassword, EncryptedHeadersAskOnceWhileOpening)
+{
+    m_archive = m_root / "secret.7z";
+    MakeEncrypted({"-t7z", "-mhe=on"});
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("right"));
+    EXPECT_EQ(mvgui::SnapshotIfPresent(m_root / "secret"), Reference());
+    EXPECT_EQ(run.openedFolders.size(), 1u);
+}
+
+TEST_F(ExtractFramePassword, WrongHeaderPasswordIsReportedAsDamagedAndCreatesNothing)
+{
+    m_archive = m_root / "secret.7z";
+    MakeEncrypted({"-t7z", "-mhe=on"});
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("wrong"),
+                  MessageAnswer(mvgui::Utf8("文件损坏,或不被支持的格式！")));
+    EXPECT_EQ(mvgui::Entries(m_root.Path()), std::vector<std::string>{"secret.7z"});
+    EXPECT_TRUE(run.openedFolders.empty());
+}
+
+// The library cannot tell a mistyped password for 7z data from damage; the
+// extraction must fail visibly instead of leaving garbage behind as a success.
+TEST_F(ExtractFramePassword, WrongPasswordForSevenZipDataFailsVisibly)
+{
+    m_archive = m_root / "secret.7z";
+    MakeEncrypted({"-t7z", "-mhe=off"});
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("wrong"),
+                  MessageAnswer(mvgui::Utf8("数据错误，可能是密码不正确。")));
+    EXPECT_EQ(mvgui::Entries(m_root.Path()), std::vector<std::string>{"secret.7z"});
+    EXPECT_TRUE(run.openedFolders.empty());
+}
+
+}  // namespace

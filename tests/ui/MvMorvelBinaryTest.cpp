@@ -1,0 +1,112 @@
+// The built morvel program, started the way the desktop starts it: one or more
+// archives on the command line, on the (virtual) display, with preferences
+// from a store of the test's own.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "MvTestSupport.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+class MorvelBinary : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The finished folder must not be handed to a file manager here.
+        mvtest::WriteFile(m_config / "morvel" / "morvel.conf", "ExtractRevealFinder=0\n");
+        const char* previous = std::getenv("XDG_CONFIG_HOME");
+        m_previousConfig = previous != nullptr ? previous : "";
+        m_hadConfig = previous != nullptr;
+        ::setenv("XDG_CONFIG_HOME", m_config.Path().c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (m_hadConfig) {
+            ::setenv("XDG_CONFIG_HOME", m_previousConfig.c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+    // morvel with args, stopped after a minute should it hang.
+    mvtest::CommandResult Morvel(const std::vector<std::string>& args, const std::string& cwd = std::string())
+    {
+        std::vector<std::string> argv{"timeout", "60", MORVEL_BINARY_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return mvtest::Run(argv, cwd);
+    }
+
+    fs::path MakeArchive(const std::string& name)
+    {
+        mvtest::WriteFile(m_staging / "tree" / "a.txt", "alpha\n");
+        mvtest::WriteFile(m_staging / "tree" / "sub" / "b.txt", std::string(10000, 'b'));
+        fs::create_directories(m_staging / "tree" / "empty");
+        const fs::path archive = m_root / name;
+        const mvtest::CommandResult made = mvtest::Run({"7z", "a", archive.string(), "tree"}, m_staging.Path().string());
+        EXPECT_EQ(made.exitCode, 0) << made.output;
+        return archive;
+    }
+
+    std::map<std::string, std::string> Reference(const fs::path& archive)
+    {
+        const fs::path reference = m_staging / ("reference-" + archive.filename().string());
+        EXPECT_EQ(mvtest::SevenZipExtract(archive, reference).exitCode, 0);
+        return mvtest::Snapshot(reference);
+    }
+
+    mvtest::TempDir m_root;
+    mvtest::TempDir m_staging;
+    mvtest::TempDir m_config;
+    std::string m_previousConfig;
+    bool m_hadConfig = false;
+};
+
+TEST_F(MorvelBinary, ExtractsTheArchiveAndExitsByItself)
+{
+    const fs::path archive = MakeArchive("data.7z");
+    const mvtest::CommandResult result = Morvel({archive.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_TRUE(fs::is_directory(m_root / "data"));
+    EXPECT_EQ(mvtest::Snapshot(m_root / "data"), Reference(archive));
+}
+
+TEST_F(MorvelBinary, RelativePathExtractsBesideTheArchive)
+{
+    const fs::path archive = MakeArchive("data.zip");
+    const mvtest::CommandResult result = Morvel({"data.zip"}, m_root.Path().string());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(mvtest::Snapshot(m_root / "data"), Reference(archive));
+}
+
+TEST_F(MorvelBinary, SeveralArchivesAtLaunchOnlyTheLastIsOpened)
+{
+    MakeArchive("first.zip");
+    const fs::path last = MakeArchive("last.zip");
+    const mvtest::CommandResult result = Morvel({(m_root / "first.zip").string(), last.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_FALSE(fs::exists(m_root / "first"));
+    EXPECT_EQ(mvtest::Snapshot(m_root / "last"), Reference(last));
+}
+
+TEST_F(MorvelBinary, WithoutAFileItEndsAtOnceWithAUsageLine)
+{
+    const mvtest::CommandResult result = Morvel({});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.exitCode, 124) << "morvel kept running";
+    EXPECT_NE(result.output.find("usage"), std::string::npos) << result.output;
+}
+
+TEST_F(MorvelBinary, UnknownOptionEndsBeforeAnyWindow)
+{
+    const fs::path archive = MakeArchive("data.zip");
+    const mvtest::CommandResult result = Morvel({"--no-such-option", archive.string()});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.exitCode, 124) << "morvel kept running";
+    EXPECT_FALSE(fs::exists(m_root / "data"));
+}
+
+}  // namespace
