@@ -18,6 +18,23 @@ void MvRecordingDelegate::AddPassword(const std::wstring& password)
     m_passwords.push_back(password);
 }
 
+void MvRecordingDelegate::AddRefusal()
+{
+    m_passwords.push_back(std::nullopt);
+}
+
+std::optional<std::wstring> MvRecordingDelegate::NextAnswer()
+{
+    if (m_passwords.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::wstring> answer = m_passwords.front();
+    if (m_passwords.size() > 1) {
+        m_passwords.pop_front();
+    }
+    return answer;
+}
+
 void MvRecordingDelegate::CancelAtCompleted(std::size_t call)
 {
     m_cancelAt = call;
@@ -26,6 +43,15 @@ void MvRecordingDelegate::CancelAtCompleted(std::size_t call)
 std::size_t MvRecordingDelegate::CountCalls(const std::string& call) const
 {
     return static_cast<std::size_t>(std::count(m_calls.begin(), m_calls.end(), call));
+}
+
+std::string MvRecordingDelegate::Transcript() const
+{
+    std::string transcript;
+    for (const std::string& call : m_calls) {
+        transcript += call + " ";
+    }
+    return transcript;
 }
 
 HRESULT MvRecordingDelegate::SetTotal(const UInt64* files, const UInt64* bytes)
@@ -50,11 +76,11 @@ HRESULT MvRecordingDelegate::CryptoGetTextPassword(BSTR* password)
 {
     Record("CryptoGetTextPassword");
     ++m_passwordRequests;
-    if (m_passwords.empty()) {
+    const std::optional<std::wstring> answer = NextAnswer();
+    if (!answer) {
         return E_ABORT;
     }
-    *password = mvcom::SysAllocString(m_passwords.front().c_str());
-    m_passwords.pop_front();
+    *password = mvcom::SysAllocString(answer->c_str());
     return *password != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -62,12 +88,9 @@ HRESULT MvRecordingDelegate::CryptoGetTextPassword2(Int32* passwordIsDefined, BS
 {
     Record("CryptoGetTextPassword2");
     ++m_passwordRequests;
-    const bool defined = !m_passwords.empty();
-    *passwordIsDefined = defined ? 1 : 0;
-    *password = mvcom::SysAllocString(defined ? m_passwords.front().c_str() : L"");
-    if (defined) {
-        m_passwords.pop_front();
-    }
+    const std::optional<std::wstring> answer = NextAnswer();
+    *passwordIsDefined = answer ? 1 : 0;
+    *password = mvcom::SysAllocString(answer ? answer->c_str() : L"");
     return *password != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,11 @@
 
 class MvRecordingDelegate : public MvArchiveOpenActionDelegate, public MvArchiveExtractActionDelegate {
 public:
-    // The next password request is answered with password; once the list runs
-    // out, requests are refused with E_ABORT.
+    // Password requests take the scripted answers in order; the last answer
+    // stays for every later request, as a user's once-given password does. With
+    // no answer scripted, or at a scripted refusal, the request gets E_ABORT.
     void AddPassword(const std::wstring& password);
+    void AddRefusal();
     // From the given call of the extraction's SetCompleted on (counting from 1),
     // the delegate answers E_ABORT, as a user's cancel would.
     void CancelAtCompleted(std::size_t call);
@@ -26,6 +29,8 @@ public:
     const std::vector<Int32>& OperationResults() const { return m_operationResults; }
     std::size_t PasswordRequests() const { return m_passwordRequests; }
     std::size_t CountCalls(const std::string& call) const;
+    // All calls on one line, for failure messages.
+    std::string Transcript() const;
 
     HRESULT SetTotal(const UInt64* files, const UInt64* bytes) override;
     HRESULT SetCompleted(const UInt64* files, const UInt64* bytes) override;
@@ -41,8 +46,10 @@ public:
 
 private:
     void Record(const std::string& call) { m_calls.push_back(call); }
+    // The answer for the current request; nullopt means refuse.
+    std::optional<std::wstring> NextAnswer();
 
-    std::deque<std::wstring> m_passwords;
+    std::deque<std::optional<std::wstring>> m_passwords;
     std::vector<std::string> m_calls;
     std::vector<Int32> m_operationResults;
     std::size_t m_passwordRequests = 0;
