@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# GUI benchmark: `morvel ARCHIVE` on a virtual display, from start to exit,
+# against `7z x` on the same archive, median of several runs; then one run on
+# the many-small-files archive with the window's progress statistics on.
+#
+# Environment:
+#   MORVEL            morvel binary (default: build/src/app/morvel of this checkout)
+#   BENCH_DIR         work folder; the inputs that extract.sh caches there are
+#                     reused (default: a new temporary folder, removed at the end)
+#   BENCH_RUNS        runs per program and case (default 3)
+#   BENCH_MIXED_MIB   size of extract.sh's mixed data set in MiB (default 512)
+#   BENCH_SMALL_FILES number of files in the many-files case (default 20000)
+#   BENCH_FALLBACK_MIB size of the stand-in archive made when extract.sh's
+#                     mixed archive is not cached (default 64)
+#
+# Target: morvel / 7z wall time <= 1.10; rows that miss it are marked.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+# One virtual display for every run, so its start-up is not counted.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+morvel=${MORVEL:-$root/build/src/app/morvel}
+runs=${BENCH_RUNS:-3}
+mixed_mib=${BENCH_MIXED_MIB:-512}
+small_files=${BENCH_SMALL_FILES:-20000}
+fallback_mib=${BENCH_FALLBACK_MIB:-64}
+time_target=1.10
+
+log() { echo "gui.sh: $*" >&2; }
+
+if [ ! -x "$morvel" ]; then
+  log "no morvel at $morvel (build it or set MORVEL)"
+  exit 1
+fi
+for tool in 7z python3 /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null; then
+    log "$tool is missing (scripts/install-deps installs it)"
+    exit 1
+  fi
+done
+
+if [ -n "${BENCH_DIR:-}" ]; then
+  work=$BENCH_DIR
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-bench-XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
+gui=$work/gui
+mkdir -p "$gui"
+
+# Preferences of the benchmark's own: the finished folder is not handed to a
+# file manager, which would outlive the measured process.
+export XDG_CONFIG_HOME=$gui/config
+mkdir -p "$XDG_CONFIG_HOME/morvel"
+echo "ExtractRevealFinder=0" >"$XDG_CONFIG_HOME/morvel/morvel.conf"
+
+# A stand-in for the mixed archive: half random, half repetitive text.
+make_fallback() {
+  local archive=$1 tree=$gui/fallback-tree
+  rm -rf "$tree"
+  mkdir -p "$tree"
+  head -c $((fallback_mib / 2 * 1024 * 1024)) /dev/urandom >"$tree/random.bin"
+  python3 - "$tree/text.txt" $((fallback_mib / 2 * 1024 * 1024)) <<'PY'
+import random, sys
+path, size = sys.argv[1], int(sys.argv[2])
+rng = random.Random(size)
+words = ["".join(rng.choices("etaoinshrdlu", k=rng.randint(2, 9))) for _ in range(3000)]
+with open(path, "w") as out:
+    written = 0
+    while written < size:
+        block = " ".join(rng.choices(words, k=100000))[: size - written]
+        out.write(block)
+        written += len(block)
+PY
+  (cd "$tree" && 7z a -bd -y -tzip -mx=5 "$archive.part" . >/dev/null)
+  mv "$archive.part" "$archive"
+  rm -rf "$tree"
+}
+
+make_small() {
+  local archive=$1 tree=$gui/small-tree
+  rm -rf "$tree"
+  python3 - "$tree" "$small_files" <<'PY'
+import os, random, sys
+root, count = sys.argv[1], int(sys.argv[2])
+rng = random.Random(count)
+words = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"]
+for n in range(count):
+    folder = os.path.join(root, "d%02d" % (n % 20), "s%d" % (n // 20 % 10))
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "f%05d.txt" % n), "w") as out:
+        out.write(" ".join(rng.choices(words, k=rng.randint(10, 400))) + "\n")
+PY
+  (cd "$tree" && 7z a -bd -y -tzip -mx=5 "$archive.part" . >/dev/null)
+  mv "$archive.part" "$archive"
+  rm -rf "$tree"
+}
+
+# Inputs: extract.sh's cached archives when present, else stand-ins.
+cases=()
+for kind in zip 7z; do
+  if [ -s "$work/mixed-$mixed_mib.$kind" ]; then
+    cases+=("$work/mixed-$mixed_mib.$kind")
+  fi
+done
+if [ "${#cases[@]}" -eq 0 ]; then
+  log "extract.sh's $mixed_mib MiB archives are not in $work; using a $fallback_mib MiB stand-in"
+  if [ ! -s "$gui/fallback-$fallback_mib.zip" ]; then
+    make_fallback "$gui/fallback-$fallback_mib.zip"
+  fi
+  cases+=("$gui/fallback-$fallback_mib.zip")
+fi
+small=$work/small-$small_files.zip
+if [ ! -s "$small" ]; then
+  small=$gui/small-$small_files.zip
+  if [ ! -s "$small" ]; then
+    log "generating $small_files small files"
+    make_small "$small"
+  fi
+fi
+
+# morvel extracts beside the archive, so each run gets a link in a fresh folder.
+# Prints "seconds kilobytes".
+measure() {
+  local program=$1 archive=$2 stats=$gui/stats run=$gui/run
+  rm -rf "$run"
+  mkdir -p "$run"
+  ln -s "$archive" "$run/input.${archive##*.}"
+  sync
+  case $program in
+    morvel) /usr/bin/time -f "%e %M" -o "$stats" "$morvel" "$run/input.${archive##*.}" ;;
+    7z) /usr/bin/time -f "%e %M" -o "$stats" 7z x -bd -y "-o$run/input" "$run/input.${archive##*.}" >/dev/null ;;
+  esac
+  tail -n 1 "$stats"
+}
+
+check_same_output() {
+  local archive=$1
+  measure morvel "$archive" >/dev/null
+  mv "$gui/run/input" "$gui/check-morvel"
+  rm -rf "$gui/check-7z"
+  7z x -bd -y "-o$gui/check-7z" "$archive" >/dev/null
+  if ! diff -r -q "$gui/check-morvel" "$gui/check-7z" >/dev/null; then
+    log "morvel and 7z disagree on $(basename "$archive")"
+    exit 1
+  fi
+  rm -rf "$gui/check-morvel" "$gui/check-7z"
+}
+
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+bench_case() {
+  local archive=$1 run result
+  local -a mv_time=() sz_time=()
+  check_same_output "$archive"
+  for ((run = 0; run < runs; run++)); do
+    local order="morvel 7z"
+    if ((run % 2)); then order="7z morvel"; fi
+    for program in $order; do
+      result=$(measure "$program" "$archive")
+      if [ "$program" = morvel ]; then mv_time+=("${result% *}"); else sz_time+=("${result% *}"); fi
+    done
+  done
+  rm -rf "$gui/run"
+  local mt st
+  mt=$(printf '%s\n' "${mv_time[@]}" | median)
+  st=$(printf '%s\n' "${sz_time[@]}" | median)
+  awk -v n="$(basename "$archive")" -v mt="$mt" -v st="$st" -v tt="$time_target" 'BEGIN {
+    tr = st > 0 ? mt / st : 0
+    printf "%-24s %9.2f %9.2f %6.2f%s\n", n, mt, st, tr, (tr > tt ? "  MISSED" : "")
+  }'
+}
+
+log "$runs runs per program and case"
+printf "%-24s %9s %9s %6s\n" case "morvel s" "7z s" ratio
+for archive in "${cases[@]}"; do
+  bench_case "$archive"
+done
+bench_case "$small"
+
+# The window during a many-files extraction: progress events received, time
+# spent handling them, longest wait of an event in the queue.
+rm -rf "$gui/run"
+mkdir -p "$gui/run"
+ln -s "$small" "$gui/run/input.zip"
+MORVEL_PROGRESS_STATS=1 "$morvel" "$gui/run/input.zip" 2>&1 | grep '^morvel progress' || true
+rm -rf "$gui/run"
