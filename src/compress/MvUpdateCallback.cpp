@@ -1,5 +1,6 @@
 #include "MvUpdateCallback.h"
 
+#include <cstdint>
 #include <new>
 
 #include "../engine/MvFileInStream.h"
@@ -11,6 +12,27 @@
 namespace {
 constexpr UInt32 kNoIndexInArchive = 0xFFFFFFFFu;
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+
+// The archive name in the library's wide form. The library keeps names as
+// UTF-16 inside, so a character beyond U+FFFF goes in as its surrogate pair;
+// handed over whole it would lose its upper bits in the archive. Invalid UTF-8
+// turns into U+FFFD rather than failing the item.
+std::wstring LibraryName(const std::string& utf8)
+{
+    const std::wstring text = mvutf8::ToWide(utf8);
+    std::wstring name;
+    name.reserve(text.size());
+    for (wchar_t c : text) {
+        const auto code = static_cast<std::uint32_t>(c);
+        if (code > 0xFFFF) {
+            name.push_back(static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10)));
+            name.push_back(static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            name.push_back(c);
+        }
+    }
+    return name;
+}
 }  // namespace
 
 MvUpdateCallback::MvUpdateCallback(const MvFileItemCollection* collection, MvUpdateCallbackUI* ui)
@@ -93,8 +115,7 @@ HRESULT MvUpdateCallback::FillProperty(Int32 index, PROPID propID, PROPVARIANT* 
     MvPropVariant property;
     switch (propID) {
     case kpidPath:
-        // Invalid UTF-8 turns into U+FFFD rather than failing the item.
-        property.SetString(mvutf8::ToWide(m_collection->GetArchiveName(index)).c_str());
+        property.SetString(LibraryName(m_collection->GetArchiveName(index)).c_str());
         break;
     case kpidIsDir:
         property.SetBool(m_collection->IsDirectory(index));

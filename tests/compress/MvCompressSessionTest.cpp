@@ -1,0 +1,363 @@
+// Archives written by the sessions through the real library, checked with
+// independent readers: 7z t, 7z l -slt, 7z x and Python's zipfile.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "MvCompressTestSupport.h"
+#include "MvRecordingOutArchive.h"
+#include "compress/MvCompressSessionSevenZip.h"
+#include "compress/MvCompressSessionZip.h"
+#include "compress/MvUpdateCallback.h"
+#include "engine/MvUtf8.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using mvcompresstest::CompressWith;
+using mvcompresstest::FolderNames;
+using mvcompresstest::RecordingCover;
+using mvcompresstest::RecordingProgress;
+using mvcompresstest::WriteSource;
+using Cover = MvFileItemCollection::CoverCallback;
+
+const std::string kChinese = "\xe4\xb8\xad\xe6\x96\x87";           // 中文
+const std::string kGreek = "\xce\xb1\xce\xb2\xce\xb3";             // αβγ
+const std::string kAccents = "caf\xc3\xa9 na\xc3\xafve";           // café naïve
+const std::string kEmoji = "\xf0\x9f\x93\xa6";                     // a character beyond the BMP
+
+// A tree with files, nested and empty folders, hidden entries and non-ASCII names.
+void MakeMixedTree(const fs::path& root)
+{
+    WriteSource(root / "a.txt", "alpha\n");
+    WriteSource(root / ".hidden", "hidden file");
+    std::string binary;
+    for (int i = 0; i < 70000; ++i) {
+        binary.push_back(static_cast<char>((i * 7919) >> 3));
+    }
+    WriteSource(root / "sub" / "b.bin", binary);
+    WriteSource(root / "sub" / ".dotdir" / "c.txt", "in a hidden folder");
+    WriteSource(root / (kChinese + ".txt"), "\xe4\xbd\xa0\xe5\xa5\xbd");
+    WriteSource(root / kGreek / (kAccents + ".md"), "accented");
+    WriteSource(root / (kEmoji + " box"), "emoji");
+    fs::create_directories(root / "sub" / "empty");
+    // Folder times last: writing into a folder moves its modification time.
+    for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+        if (fs::is_directory(it->symlink_status())) {
+            mvcompresstest::SetTimes(it->path(), mvcompresstest::kSourceTime);
+        }
+    }
+}
+
+class MvCompressSessionFormatTest : public ::testing::TestWithParam<std::string> {
+protected:
+    std::string Format() const { return GetParam(); }
+    fs::path Destination() const { return dir / ("out." + Format()); }
+
+    // Extracts with 7z and compares byte for byte with the expected tree.
+    void ExpectExtractsTo(const std::map<std::string, std::string>& expected)
+    {
+        const fs::path out = dir / "extracted";
+        fs::remove_all(out);
+        const mvtest::CommandResult extracted = mvtest::SevenZipExtract(Destination(), out);
+        ASSERT_EQ(0, extracted.exitCode) << extracted.output;
+        EXPECT_EQ(expected, mvtest::Snapshot(out));
+    }
+
+    mvtest::TempDir dir;
+};
+
+TEST_P(MvCompressSessionFormatTest, FilesAndNestedFoldersRoundTripByteForByte)
+{
+    const fs::path tree = dir / "tree";
+    MakeMixedTree(tree);
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddDirectory(tree.string()));
+    RecordingProgress progress;
+    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), &progress));
+
+    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(Destination()));
+    std::map<std::string, std::string> expected;
+    for (const auto& entry : mvtest::Snapshot(tree)) {
+        expected["tree/" + entry.first] = entry.second;
+    }
+    expected["tree"] = "/";
+    ExpectExtractsTo(expected);
+
+    const auto listed = mvcompresstest::SevenZipList(Destination());
+    ASSERT_EQ(static_cast<std::size_t>(collection.GetCount()), listed.size());
+    for (Int32 i = 0; i < collection.GetCount(); ++i) {
+        const auto& item = listed.at(collection.GetArchiveName(i));
+        EXPECT_EQ(collection.IsDirectory(i) ? "D" : ".", item.at("Attr").substr(0, 1)) << collection.GetArchiveName(i);
+        EXPECT_EQ(std::to_string(collection.GetSize(i)), item.at("Size")) << collection.GetArchiveName(i);
+        EXPECT_EQ("2021-03-04 05:06:08.0000000", item.at("Modified")) << collection.GetArchiveName(i);
+    }
+    ASSERT_FALSE(progress.percents.empty());
+    EXPECT_EQ(100.0, progress.percents.back());
+}
+
+TEST_P(MvCompressSessionFormatTest, EmptyChosenFolderGivesAValidArchiveWithoutItems)
+{
+    fs::create_directories(dir / "empty");
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "empty").string()));
+    ASSERT_EQ(0, collection.GetCount());
+    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
+    ASSERT_TRUE(fs::exists(Destination()));
+    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(Destination()));
+    EXPECT_TRUE(mvcompresstest::SevenZipList(Destination()).empty());
+}
+
+TEST_P(MvCompressSessionFormatTest, LinksInsideAChosenFolder)
+{
+    WriteSource(dir / "elsewhere" / "inside.txt", "must not be archived");
+    WriteSource(dir / "target.txt", "the target's data");
+    fs::create_directories(dir / "chosen");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "chosen" / "dirlink");
+    fs::create_symlink(dir / "target.txt", dir / "chosen" / "filelink");
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "chosen").string()));
+    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
+    ExpectExtractsTo({{"chosen", "/"}, {"chosen/dirlink", "/"}, {"chosen/filelink", "the target's data"}});
+}
+
+TEST_P(MvCompressSessionFormatTest, DuplicateReplacedKeepsTheFirstNameWithTheSecondData)
+{
+    WriteSource(dir / "a" / "x.txt", "first");
+    WriteSource(dir / "b" / "X.TXT", "second");
+    RecordingCover cover(Cover::CoverReplace);
+    MvFileItemCollection collection(&cover);
+    ASSERT_EQ(S_OK, collection.AddFile((dir / "a" / "x.txt").string()));
+    ASSERT_EQ(S_OK, collection.AddFile((dir / "b" / "X.TXT").string()));
+    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
+    EXPECT_EQ(1u, cover.questions.size());
+    ExpectExtractsTo({{"x.txt", "second"}});
+}
+
+TEST_P(MvCompressSessionFormatTest, DuplicateSkippedKeepsTheFirst)
+{
+    WriteSource(dir / "a" / "x.txt", "first");
+    WriteSource(dir / "b" / "X.TXT", "second");
+    RecordingCover cover(Cover::CoverSkip);
+    MvFileItemCollection collection(&cover);
+    ASSERT_EQ(S_OK, collection.AddFile((dir / "a" / "x.txt").string()));
+    ASSERT_EQ(S_OK, collection.AddFile((dir / "b" / "X.TXT").string()));
+    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
+    ExpectExtractsTo({{"x.txt", "first"}});
+}
+
+TEST_P(MvCompressSessionFormatTest, CancelLeavesNoFileAtANewDestination)
+{
+    WriteSource(dir / "src" / "big.bin", std::string(3 << 20, 'q'));
+    WriteSource(dir / "src" / "more.bin", std::string(3 << 20, 'r'));
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "src").string()));
+    RecordingProgress refusing(1);
+    EXPECT_EQ(E_ABORT, CompressWith(Format(), collection, Destination(), &refusing));
+    EXPECT_FALSE(refusing.percents.empty());
+    EXPECT_EQ((std::vector<std::string>{"src"}), FolderNames(dir.Path()));
+}
+
+TEST_P(MvCompressSessionFormatTest, CancelLeavesAnExistingDestinationAsItWas)
+{
+    WriteSource(dir / "src" / "big.bin", std::string(3 << 20, 'q'));
+    const std::string old = "an archive the user agreed to overwrite";
+    mvtest::WriteFile(Destination(), old);
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "src").string()));
+    RecordingProgress refusing(2);
+    EXPECT_EQ(E_ABORT, CompressWith(Format(), collection, Destination(), &refusing));
+    EXPECT_EQ(old, mvtest::ReadFile(Destination()));
+    EXPECT_EQ((std::vector<std::string>{Destination().filename().string(), "src"}), FolderNames(dir.Path()));
+}
+
+TEST_P(MvCompressSessionFormatTest, SourceGoneBeforeReadingFailsAndLeavesTheDestination)
+{
+    WriteSource(dir / "src" / "a.txt", "present");
+    WriteSource(dir / "src" / "gone.txt", "removed after the expansion");
+    const std::string old = "previous archive";
+    mvtest::WriteFile(Destination(), old);
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "src").string()));
+    fs::remove(dir / "src" / "gone.txt");
+    const HRESULT result = CompressWith(Format(), collection, Destination(), nullptr);
+    EXPECT_NE(S_OK, result);
+    EXPECT_NE(E_ABORT, result);
+    EXPECT_EQ(old, mvtest::ReadFile(Destination()));
+    EXPECT_EQ((std::vector<std::string>{Destination().filename().string(), "src"}), FolderNames(dir.Path()));
+}
+
+TEST_P(MvCompressSessionFormatTest, DestinationThatIsAlsoAChosenFileIsArchivedWithItsOldContent)
+{
+    const std::string old(100000, 'o');
+    mvtest::WriteFile(Destination(), old);
+    WriteSource(dir / "other.txt", "other");
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddFile(Destination().string()));
+    ASSERT_EQ(S_OK, collection.AddFile((dir / "other.txt").string()));
+    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
+    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(Destination()));
+    ExpectExtractsTo({{Destination().filename().string(), old}, {"other.txt", "other"}});
+}
+
+TEST_P(MvCompressSessionFormatTest, ReplacedDestinationKeepsItsPermissionBits)
+{
+    mvtest::WriteFile(Destination(), "old");
+    ASSERT_EQ(0, ::chmod(Destination().c_str(), 0640));
+    WriteSource(dir / "f.txt", "f");
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddFile((dir / "f.txt").string()));
+    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
+    struct stat status;
+    ASSERT_EQ(0, ::stat(Destination().c_str(), &status));
+    EXPECT_EQ(0640u, status.st_mode & 07777);
+    ExpectExtractsTo({{"f.txt", "f"}});
+}
+
+TEST_P(MvCompressSessionFormatTest, MissingDestinationFolderFailsWithoutWriting)
+{
+    WriteSource(dir / "f.txt", "f");
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddFile((dir / "f.txt").string()));
+    EXPECT_EQ(E_FAIL, CompressWith(Format(), collection, dir / "no-such-folder" / "out.zip", nullptr));
+    EXPECT_EQ((std::vector<std::string>{"f.txt"}), FolderNames(dir.Path()));
+}
+
+TEST_P(MvCompressSessionFormatTest, InvalidUtf8ArchiveNameIsStoredWithReplacementCharacters)
+{
+    WriteSource(dir / "f.txt", "f");
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddItem((dir / "f.txt").string(), "bad\xffname.txt"));
+    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
+    const auto listed = mvcompresstest::SevenZipList(Destination());
+    ASSERT_EQ(1u, listed.size());
+    EXPECT_EQ("bad\xef\xbf\xbdname.txt", listed.begin()->first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MvCompressSessionFormatTest, ::testing::Values("zip", "7z"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param == "7z" ? std::string("SevenZip") : std::string("Zip");
+                         });
+
+TEST(MvCompressSessionZipTest, PythonZipfileSeesUtf8NamesFolderEntriesSizesAndTimes)
+{
+    mvtest::TempDir dir;
+    const fs::path tree = dir / "tree";
+    MakeMixedTree(tree);
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddDirectory(tree.string()));
+    ASSERT_EQ(S_OK, CompressWith("zip", collection, dir / "out.zip", nullptr));
+
+    const auto entries = mvcompresstest::PythonZipEntries(dir / "out.zip");
+    ASSERT_EQ(static_cast<std::size_t>(collection.GetCount()), entries.size());
+    for (Int32 i = 0; i < collection.GetCount(); ++i) {
+        const std::string name = collection.GetArchiveName(i);
+        const bool folder = collection.IsDirectory(i);
+        const auto found = entries.find(folder ? name + "/" : name);
+        ASSERT_NE(entries.end(), found) << name;
+        bool ascii = true;
+        for (unsigned char c : name) {
+            ascii = ascii && c < 0x80;
+        }
+        // Plain ASCII names need no flag; every other one must say it is UTF-8.
+        const std::string flag = ascii ? found->second.substr(0, 1) : "1";
+        const std::string expected = flag + "|" + (folder ? "1" : "0") + "|" + std::to_string(collection.GetSize(i)) +
+                                     "|2021-03-04 05:06:08";
+        EXPECT_EQ(expected, found->second) << name;
+    }
+}
+
+// Session whose handler is wrapped by a recorder of the property calls.
+template <class Session>
+class ProbedSession : public Session {
+public:
+    ProbedSession(const std::wstring& destination, Int32 count, MvUpdateCallback* callback, bool offersProperties)
+        : Session(destination.c_str(), count, callback)
+    {
+        recorder = new MvRecordingOutArchive(this->m_handler, offersProperties);
+        recorder->AddRef();
+        this->m_handler = recorder;
+    }
+    MvRecordingOutArchive* recorder;
+};
+
+template <class Session>
+class WithoutHandler : public Session {
+public:
+    WithoutHandler(const std::wstring& destination, Int32 count, MvUpdateCallback* callback)
+        : Session(destination.c_str(), count, callback)
+    {
+        if (this->m_handler != nullptr) {
+            this->m_handler->Release();
+            this->m_handler = nullptr;
+        }
+    }
+};
+
+class MvCompressSessionPropertiesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteSource(dir / ("\xe5\x90\x8d" + std::string(".txt")), std::string(5000, 'p'));
+        ASSERT_EQ(S_OK, collection.AddFile((dir / ("\xe5\x90\x8d" + std::string(".txt"))).string()));
+        callback = new MvUpdateCallback(&collection, &progress);
+        callback->AddRef();
+    }
+    void TearDown() override { callback->Release(); }
+
+    std::wstring Destination(const char* name) const { return mvutf8::ToWide((dir / name).string()); }
+
+    mvtest::TempDir dir;
+    MvFileItemCollection collection{nullptr};
+    RecordingProgress progress;
+    MvUpdateCallback* callback = nullptr;
+};
+
+TEST_F(MvCompressSessionPropertiesTest, ZipGetsLevelThenUtf8NamesInTwoCalls)
+{
+    ProbedSession<MvCompressSessionZip> session(Destination("p.zip"), 1, callback, true);
+    ASSERT_EQ(S_OK, session.Compress());
+    const std::vector<std::string> expected = {"x=VT_UI4:5", "cu=VT_BOOL:-1"};
+    EXPECT_EQ(expected, session.recorder->calls);
+    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(dir / "p.zip"));
+}
+
+TEST_F(MvCompressSessionPropertiesTest, SevenZipGetsOnlyTheLevel)
+{
+    ProbedSession<MvCompressSessionSevenZip> session(Destination("p.7z"), 1, callback, true);
+    ASSERT_EQ(S_OK, session.Compress());
+    EXPECT_EQ(std::vector<std::string>{"x=VT_UI4:5"}, session.recorder->calls);
+    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(dir / "p.7z"));
+}
+
+TEST_F(MvCompressSessionPropertiesTest, HandlerWithoutPropertiesStillCompresses)
+{
+    ProbedSession<MvCompressSessionZip> session(Destination("n.zip"), 1, callback, false);
+    ASSERT_EQ(S_OK, session.Compress());
+    EXPECT_TRUE(session.recorder->calls.empty());
+    EXPECT_EQ(1, session.recorder->propertyQueries);
+    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(dir / "n.zip"));
+}
+
+TEST_F(MvCompressSessionPropertiesTest, MissingHandlerFailsWithoutWritingOrCallingBack)
+{
+    WithoutHandler<MvCompressSessionSevenZip> session(Destination("none.7z"), 1, callback);
+    EXPECT_EQ(E_FAIL, session.Compress());
+    EXPECT_TRUE(progress.percents.empty());
+    EXPECT_EQ((std::vector<std::string>{"\xe5\x90\x8d.txt"}), FolderNames(dir.Path()));
+}
+
+TEST_F(MvCompressSessionPropertiesTest, SessionHoldsOneReferenceOnTheCallback)
+{
+    const std::int64_t before = callback->ReferenceCountForTesting();
+    {
+        MvCompressSessionZip session(Destination("r.zip").c_str(), 1, callback);
+        EXPECT_EQ(before + 1, callback->ReferenceCountForTesting());
+        EXPECT_EQ(1, session.ItemCount());
+    }
+    EXPECT_EQ(before, callback->ReferenceCountForTesting());
+    MvCompressSessionZip withoutCallback(Destination("r.zip").c_str(), 0, nullptr);
+}
+
+}  // namespace
