@@ -28,10 +28,17 @@ with zipfile.ZipFile(out, "w", compression) as archive:
         else:
             info.external_attr = (stat.S_IFREG | 0o644) << 16
         archive.writestr(info, data)
-with open(out, "rb") as f:
-    content = f.read()
-with open(out, "wb") as f:
-    f.write(content.replace(b"<NUL>", b"\0"))
+# zipfile cuts a name at a NUL, so names carry "\x1f" in its place, turned
+# into NUL in the headers only (the file data stays as it is).
+with zipfile.ZipFile(out) as archive:
+    infos, directory = archive.infolist(), archive.start_dir
+data = bytearray(open(out, "rb").read())
+def nul(begin, end):
+    data[begin:end] = data[begin:end].replace(b"\x1f", b"\0")
+for info in infos:
+    nul(info.header_offset + 30, info.header_offset + 30 + len(info.orig_filename.encode("utf-8")))
+nul(directory, len(data))
+open(out, "wb").write(bytes(data))
 )PY";
 
 const char* KindName(EntryKind kind)

@@ -26,8 +26,8 @@ struct ZipEntry {
     EntryKind kind = EntryKind::File;
 };
 
-// Writes a ZIP with Python's zipfile (stored or deflated). Every "<NUL>" in a
-// name is turned into a real NUL byte afterwards, which zipfile cannot write.
+// Writes a ZIP with Python's zipfile (stored or deflated). Every "\x1f" in a
+// name becomes a NUL byte in the written headers, which zipfile cannot write.
 void MakeZipWithPython(const fs::path& archive, const std::vector<ZipEntry>& entries, bool deflate = true);
 
 // Runs the 7z command with arguments, in cwd; fails the test when it fails.
