@@ -7,6 +7,16 @@ namespace mvutf8 {
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
+bool IsHighSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 bool IsEncodable(char32_t c)
 {
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
@@ -81,8 +91,19 @@ std::string FromWide(const std::wstring& text)
 {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t c : text) {
-        AppendUtf8(out, static_cast<char32_t>(static_cast<std::uint32_t>(c)));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<char32_t>(static_cast<std::uint32_t>(text[i]));
+        // The library keeps text as UTF-16 inside and hands characters beyond
+        // U+FFFF out as surrogate pairs even in its 4-byte wide strings.
+        if (IsHighSurrogate(c) && i + 1 < text.size()) {
+            const auto next = static_cast<char32_t>(static_cast<std::uint32_t>(text[i + 1]));
+            if (IsLowSurrogate(next)) {
+                AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        AppendUtf8(out, c);
     }
     return out;
 }

@@ -1,5 +1,6 @@
 // Conversions between the system's wide text (UTF-32) and the file system's
-// UTF-8 byte strings. Invalid input never throws: it becomes U+FFFD.
+// UTF-8 byte strings. Invalid input never throws: it becomes U+FFFD. Surrogate
+// pairs in wide text (as the library hands them out) become one character.
 #pragma once
 
 #include <string>
