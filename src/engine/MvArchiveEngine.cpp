@@ -3,10 +3,19 @@
 #include "../archive/MvArchive.h"
 #include "MvExternalCodec.h"
 #include "MvFileInStream.h"
+#include "MvPropVariant.h"
 
 namespace {
 const char* const kLibraryName = "7z.so";
 const char* const kCodecModulePath = "Codecs/Rar.so";
+
+bool HasOpenErrors(IInArchive* reader)
+{
+    MvPropVariant flags;
+    reader->GetArchiveProperty(kpidErrorFlags, &flags);
+    return flags.vt == VT_UI4 && flags.ulVal != 0;
+}
+
 }  // namespace
 
 MvArchiveEngine& MvArchiveEngine::Instance()
@@ -78,6 +87,14 @@ HRESULT MvArchiveEngine::OpenWithFormat(const wchar_t* path, IInStream* stream,
     if (opened != S_OK) {
         reader->Release();
         return opened;
+    }
+    // The library opens some damaged archives and only flags the damage: a ZIP
+    // cut short is read from its local headers, and the items cut off would
+    // vanish from an extraction that reports success.
+    if (HasOpenErrors(reader)) {
+        reader->Close();
+        reader->Release();
+        return E_FAIL;
     }
     *out = new MvArchive(path, format, reader);
     return S_OK;

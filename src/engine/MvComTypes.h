@@ -80,6 +80,8 @@ enum MvPropId : PROPID {
     kpidCTime = 10,
     kpidATime = 11,
     kpidMTime = 12,
+    // Archive property: damage that the reader found while opening (VT_UI4 bit set).
+    kpidErrorFlags = 71,
 };
 
 namespace NArchive {
