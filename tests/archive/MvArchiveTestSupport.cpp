@@ -29,15 +29,18 @@ with zipfile.ZipFile(out, "w", compression) as archive:
             info.external_attr = (stat.S_IFREG | 0o644) << 16
         archive.writestr(info, data)
 # zipfile cuts a name at a NUL, so names carry "\x1f" in its place, turned
-# into NUL in the headers only (the file data stays as it is).
+# into NUL in the name fields of the headers only.
 with zipfile.ZipFile(out) as archive:
-    infos, directory = archive.infolist(), archive.start_dir
+    infos, position = archive.infolist(), archive.start_dir
 data = bytearray(open(out, "rb").read())
-def nul(begin, end):
-    data[begin:end] = data[begin:end].replace(b"\x1f", b"\0")
+def nul(begin, length):
+    data[begin:begin + length] = data[begin:begin + length].replace(b"\x1f", b"\0")
 for info in infos:
-    nul(info.header_offset + 30, info.header_offset + 30 + len(info.orig_filename.encode("utf-8")))
-nul(directory, len(data))
+    nul(info.header_offset + 30, int.from_bytes(data[info.header_offset + 26:info.header_offset + 28], "little"))
+while data[position:position + 4] == b"PK\x01\x02":
+    name, extra, comment = (int.from_bytes(data[position + k:position + k + 2], "little") for k in (28, 30, 32))
+    nul(position + 46, name)
+    position += 46 + name + extra + comment
 open(out, "wb").write(bytes(data))
 )PY";
 
