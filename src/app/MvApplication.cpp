@@ -10,8 +10,6 @@
 
 #include "ui/extract/MvExtractFrame.h"
 
-wxIMPLEMENT_APP(MvApplication);
-
 MvApplication::MvApplication()
 {
     wxInitAllImageHandlers();

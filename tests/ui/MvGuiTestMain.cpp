@@ -1,5 +1,5 @@
-// The window tests run inside a real toolkit application on the (virtual)
-// display. Listing the tests, as the build does, needs no display.
+// The window tests run inside Morvel's own application object on the
+// (virtual) display. Listing the tests, as the build does, needs no display.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -7,14 +7,9 @@
 #include <wx/init.h>
 
 #include "MvTestSupport.h"
+#include "app/MvApplication.h"
 
 namespace {
-
-class MvTestApplication : public wxApp {
-public:
-    // The test runner's own flags are not the toolkit's business.
-    bool OnInit() override { return true; }
-};
 
 void ReportAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
                   const wxString& message)
@@ -36,7 +31,8 @@ int main(int argc, char** argv)
     mvtest::TempDir configHome;
     ::setenv("XDG_CONFIG_HOME", configHome.Path().c_str(), 1);
 
-    wxApp::SetInstance(new MvTestApplication);
+    // The test runner has taken its own flags out of argv by now.
+    wxApp::SetInstance(new MvApplication);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         return 1;
     }

@@ -1,0 +1,61 @@
+// The application object's routing of open-file requests: before the main loop
+// a request is only remembered; while the loop runs it opens a window at once.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+
+#include "app/MvApplication.h"
+#include "app/MvPreferences.h"
+#include "MvGuiTestSupport.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+MvApplication& App()
+{
+    return *static_cast<MvApplication*>(wxTheApp);
+}
+
+fs::path MakeZip(const mvtest::TempDir& root, const std::string& name)
+{
+    const fs::path archive = root / name;
+    mvgui::MustRun({"python3", "-c",
+                    "import sys, zipfile\n"
+                    "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('inside.txt', 'content')\n",
+                    archive.string()});
+    return archive;
+}
+
+TEST(Application, RequestBeforeTheMainLoopOpensNoWindow)
+{
+    mvtest::TempDir root;
+    const fs::path archive = MakeZip(root, "early.zip");
+    ASSERT_FALSE(App().IsMainLoopRunning());
+    const size_t windows = wxTopLevelWindows.size();
+    App().MacOpenFile(wxString::FromUTF8(archive.string()));
+    EXPECT_EQ(wxTopLevelWindows.size(), windows);
+    EXPECT_FALSE(fs::exists(root / "early"));
+}
+
+TEST(Application, RequestWhileTheMainLoopRunsOpensOneMoreWindow)
+{
+    mvtest::TempDir root;
+    const fs::path first = MakeZip(root, "first.zip");
+    const fs::path second = MakeZip(root, "second.zip");
+    // No file manager is started from a test.
+    MvPreferences::Instance().SetExtractRevealFinder(false);
+    App().CallAfter([&] {
+        EXPECT_TRUE(App().IsMainLoopRunning());
+        App().MacOpenFile(wxString::FromUTF8(first.string()));
+        App().MacOpenFile(wxString::FromUTF8(second.string()));
+        EXPECT_EQ(wxTopLevelWindows.size(), 2u);
+    });
+    // The loop ends by itself when the last window has gone, as under OnRun.
+    App().SetExitOnFrameDelete(true);
+    MV_EXPECT_NO_DIALOG(App().MainLoop());
+    MvPreferences::Instance().SetExtractRevealFinder(true);
+    EXPECT_EQ(mvtest::ReadFile(root / "first" / "inside.txt"), "content");
+    EXPECT_EQ(mvtest::ReadFile(root / "second" / "inside.txt"), "content");
+}
+
+}  // namespace
