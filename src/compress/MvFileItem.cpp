@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <utility>
 
 MvFileItem::MvFileItem(std::string path, std::string archiveName)
@@ -17,6 +16,11 @@ bool MvFileItem::Refresh(std::string& failure)
         failure = std::strerror(errno);
         return false;
     }
+    return Refresh(status, failure);
+}
+
+bool MvFileItem::Refresh(const struct stat& status, std::string& failure)
+{
     const bool isDirectory = S_ISDIR(status.st_mode);
     if (!isDirectory && !S_ISREG(status.st_mode)) {
         failure = "neither a folder nor a regular file";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 #include "../engine/MvComTypes.h"
 
@@ -16,6 +17,8 @@ public:
     // could neither store it as a folder nor read it as a file. On failure the
     // item is unchanged and failure says why.
     bool Refresh(std::string& failure);
+    // The same from a status already read (following links).
+    bool Refresh(const struct stat& status, std::string& failure);
 
     const std::string& Path() const { return m_path; }
     const std::string& ArchiveName() const { return m_archiveName; }

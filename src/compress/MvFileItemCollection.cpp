@@ -1,8 +1,11 @@
 #include "MvFileItemCollection.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include <boost/filesystem.hpp>
+
+#include "MvDirectoryWalk.h"
 
 namespace fs = boost::filesystem;
 
@@ -22,41 +25,35 @@ HRESULT MvFileItemCollection::AddFile(const std::string& path)
 
 HRESULT MvFileItemCollection::AddDirectory(const std::string& dir)
 {
-    const fs::path root(dir);
-    const std::string base = root.filename().string();
-    boost::system::error_code error;
-    fs::recursive_directory_iterator it(root, error);
-    if (error) {
-        return Fail(dir, error.message());
-    }
-    const fs::recursive_directory_iterator end;
-    while (it != end) {
-        const fs::path entry = it->path();
-        const std::string relative = entry.lexically_relative(root).generic_string();
-        const HRESULT added = AddItem(entry.string(), base + "/" + relative);
-        if (added != S_OK) {
-            return added;
+    const std::string base = fs::path(dir).filename().string();
+    MvDirectoryWalk walk([this, &base](const std::string& path, const std::string& relative,
+                                       const struct stat* status, int statusError) {
+        if (status == nullptr) {
+            return Fail(path, std::strerror(statusError));
         }
-        // The iterator enters a real folder (never a link to one) on the next
-        // step, so a failure there is that folder's; otherwise it is the
-        // listing of the folder being read.
-        const bool entersFolder = fs::is_directory(it->symlink_status());
-        it.increment(error);
-        if (error) {
-            return Fail(entersFolder ? entry.string() : entry.parent_path().string(), error.message());
-        }
+        return AddSource(path, base + "/" + relative, status);
+    });
+    const HRESULT result = walk.Run(dir);
+    if (walk.ListingHasFailed()) {
+        return Fail(walk.FailedPath(), std::strerror(walk.FailedError()));
     }
-    return S_OK;
+    return result;
 }
 
 HRESULT MvFileItemCollection::AddItem(const std::string& path, const std::string& archiveName)
 {
+    return AddSource(path, archiveName, nullptr);
+}
+
+HRESULT MvFileItemCollection::AddSource(const std::string& path, const std::string& archiveName,
+                                        const struct stat* status)
+{
     if (MvFileItem* existing = FindMutableItem(archiveName)) {
-        return CoverExisting(*existing, path, archiveName);
+        return CoverExisting(*existing, path, archiveName, status);
     }
     auto item = std::make_unique<MvFileItem>(path, archiveName);
     std::string failure;
-    if (!item->Refresh(failure)) {
+    if (!Fill(*item, status, failure)) {
         return Fail(path, failure);
     }
     m_index.emplace(FoldAsciiCase(archiveName), m_items.size());
@@ -64,8 +61,13 @@ HRESULT MvFileItemCollection::AddItem(const std::string& path, const std::string
     return S_OK;
 }
 
+bool MvFileItemCollection::Fill(MvFileItem& item, const struct stat* status, std::string& failure)
+{
+    return status != nullptr ? item.Refresh(*status, failure) : item.Refresh(failure);
+}
+
 HRESULT MvFileItemCollection::CoverExisting(MvFileItem& existing, const std::string& path,
-                                            const std::string& archiveName)
+                                            const std::string& archiveName, const struct stat* status)
 {
     // Without an owner to ask, the item already listed stays, as with CoverSkip.
     const Int32 answer =
@@ -78,7 +80,7 @@ HRESULT MvFileItemCollection::CoverExisting(MvFileItem& existing, const std::str
     case CoverCallback::CoverReplace: {
         MvFileItem replacement(path, existing.ArchiveName());
         std::string failure;
-        if (!replacement.Refresh(failure)) {
+        if (!Fill(replacement, status, failure)) {
             return Fail(path, failure);
         }
         existing = replacement;

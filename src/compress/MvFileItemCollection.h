@@ -70,7 +70,11 @@ private:
     static std::string FoldAsciiCase(const std::string& name);
     const MvFileItem& ItemAt(Int32 index) const;
     MvFileItem* FindMutableItem(const std::string& archiveName) const;
-    HRESULT CoverExisting(MvFileItem& existing, const std::string& path, const std::string& archiveName);
+    // status: the source's status when already read, else null to read it here.
+    HRESULT AddSource(const std::string& path, const std::string& archiveName, const struct stat* status);
+    HRESULT CoverExisting(MvFileItem& existing, const std::string& path, const std::string& archiveName,
+                          const struct stat* status);
+    static bool Fill(MvFileItem& item, const struct stat* status, std::string& failure);
     HRESULT Fail(const std::string& path, const std::string& reason);
 
     CoverCallback* m_coverCallback;

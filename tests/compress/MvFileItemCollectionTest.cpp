@@ -176,6 +176,12 @@ void MakeUnusable(Unusable kind, const fs::path& path)
     }
 }
 
+std::string UnusableName(const ::testing::TestParamInfo<Unusable>& info)
+{
+    static const char* const kNames[] = {"BrokenLink", "LinkLoop", "Fifo", "Socket"};
+    return kNames[static_cast<int>(info.param)];
+}
+
 class MvFileItemCollectionUnusableTest : public ::testing::TestWithParam<Unusable> {};
 
 TEST_P(MvFileItemCollectionUnusableTest, ExpansionStopsWithTheFailingPath)
@@ -200,7 +206,8 @@ TEST_P(MvFileItemCollectionUnusableTest, ExpansionStopsWithTheFailingPath)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MvFileItemCollectionUnusableTest,
                          ::testing::Values(Unusable::BrokenLink, Unusable::LinkLoop, Unusable::Fifo,
-                                           Unusable::Socket));
+                                           Unusable::Socket),
+                         UnusableName);
 
 TEST(MvFileItemCollectionTest, FailureIsNeitherCancelNorUnknownAnswer)
 {
