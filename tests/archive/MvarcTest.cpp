@@ -1,0 +1,153 @@
+// The mvarc command-line driver end to end: exit status, printed result code
+// and the extracted tree, compared with 7z x.
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "MvArchiveTestSupport.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+const char* const kPassword = "pa55 word";
+
+mvtest::CommandResult RunMvarc(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{MORVEL_MVARC_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return mvtest::Run(argv);
+}
+
+bool IsResultCode(const std::string& output)
+{
+    return std::regex_match(output, std::regex("[0-9A-F]{8}\n"));
+}
+
+class Mvarc : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mvarchivetest::WriteTree(m_work / "src", {{"readme.txt", "read me\n"},
+                                                  {"docs/guide.txt", std::string(20000, 'g')},
+                                                  {"docs/deep/note.txt", "note\n"}});
+    }
+
+    // 7z a with the options, from the source tree.
+    fs::path Make(const std::string& name, const std::vector<std::string>& options)
+    {
+        std::vector<std::string> args{"a", "-bd", "-y"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back((m_work / name).string());
+        args.push_back(".");
+        mvarchivetest::RunSevenZip(args, m_work / "src");
+        return m_work / name;
+    }
+
+    mvtest::TempDir m_work;
+};
+
+TEST_F(Mvarc, ExtractsAZipLikeSevenZip)
+{
+    const fs::path archive = Make("plain.zip", {"-tzip"});
+    const mvtest::CommandResult run = RunMvarc({"extract", archive.string(), (m_work / "ours").string()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "");
+    ASSERT_EQ(mvtest::SevenZipExtract(archive, m_work / "theirs").exitCode, 0);
+    EXPECT_EQ(mvtest::Snapshot(m_work / "ours"), mvtest::Snapshot(m_work / "theirs"));
+    EXPECT_EQ(mvtest::ReadFile(m_work / "ours" / "docs" / "deep" / "note.txt"), "note\n");
+}
+
+TEST_F(Mvarc, CreatesAMissingDestination)
+{
+    const fs::path archive = Make("plain.7z", {"-t7z"});
+    const fs::path destination = m_work / "not" / "there" / "yet";
+    const mvtest::CommandResult run = RunMvarc({"extract", archive.string(), destination.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(mvtest::Snapshot(destination), mvtest::Snapshot(m_work / "src"));
+}
+
+TEST_F(Mvarc, NotAnArchivePrintsTheResultCode)
+{
+    mvtest::WriteFile(m_work / "text.zip", "just some text, no archive at all\n");
+    const mvtest::CommandResult run = RunMvarc({"extract", (m_work / "text.zip").string(), (m_work / "out").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(IsResultCode(run.output)) << run.output;
+    EXPECT_TRUE(mvtest::Snapshot(m_work / "out").empty());
+}
+
+TEST_F(Mvarc, ATruncatedZipFails)
+{
+    const std::string whole = mvtest::ReadFile(Make("whole.zip", {"-tzip", "-mx=0"}));
+    mvtest::WriteFile(m_work / "cut.zip", whole.substr(0, whole.size() * 2 / 3));
+    const mvtest::CommandResult run = RunMvarc({"extract", (m_work / "cut.zip").string(), (m_work / "out").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(IsResultCode(run.output)) << run.output;
+}
+
+TEST_F(Mvarc, WrongArgumentsShowTheUsage)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"extract"}, {"extract", "only-one"}, {"list", "a", "b"}}) {
+        const mvtest::CommandResult run = RunMvarc(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.output.find("usage"), std::string::npos);
+    }
+}
+
+struct PasswordCase {
+    std::string name;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const PasswordCase& passwordCase, std::ostream* out)
+{
+    *out << passwordCase.name;
+}
+
+class MvarcPasswords : public Mvarc, public ::testing::WithParamInterface<PasswordCase> {
+protected:
+    fs::path MakeLocked()
+    {
+        std::vector<std::string> options = GetParam().options;
+        options.push_back(std::string("-p") + kPassword);
+        return Make("locked." + GetParam().name, options);
+    }
+};
+
+TEST_P(MvarcPasswords, RightPasswordExtracts)
+{
+    const fs::path archive = MakeLocked();
+    const mvtest::CommandResult run =
+        RunMvarc({"extract", "--password", kPassword, archive.string(), (m_work / "ours").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    ASSERT_EQ(mvtest::SevenZipExtract(archive, m_work / "theirs", kPassword).exitCode, 0);
+    EXPECT_EQ(mvtest::Snapshot(m_work / "ours"), mvtest::Snapshot(m_work / "theirs"));
+}
+
+TEST_P(MvarcPasswords, WrongPasswordFails)
+{
+    const fs::path archive = MakeLocked();
+    const mvtest::CommandResult run =
+        RunMvarc({"extract", "--password", "not it", archive.string(), (m_work / "ours").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(IsResultCode(run.output)) << run.output;
+}
+
+TEST_P(MvarcPasswords, NoPasswordIsARefusal)
+{
+    const fs::path archive = MakeLocked();
+    const mvtest::CommandResult run = RunMvarc({"extract", archive.string(), (m_work / "ours").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "80004004\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, MvarcPasswords,
+                         ::testing::Values(PasswordCase{"zip", {"-tzip", "-mem=AES256"}},
+                                           PasswordCase{"classic_zip", {"-tzip"}},
+                                           PasswordCase{"7z", {"-t7z"}},
+                                           PasswordCase{"headers_7z", {"-t7z", "-mhe=on"}}),
+                         [](const ::testing::TestParamInfo<PasswordCase>& info) { return info.param.name; });
+
+}  // namespace
