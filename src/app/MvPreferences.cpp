@@ -37,9 +37,8 @@ wxString StoreFile()
 
 std::unique_ptr<wxFileConfig> OpenStore()
 {
-    auto store = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, StoreFile(),
-                                                wxEmptyString, wxCONFIG_USE_LOCAL_FILE,
-                                                wxConvUTF8);
+    auto store = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, StoreFile(), wxEmptyString,
+                                                wxCONFIG_USE_LOCAL_FILE, wxConvUTF8);
     // A folder name may well contain "$": values are kept exactly as written.
     store->SetExpandEnvVars(false);
     return store;
@@ -72,7 +71,7 @@ std::string ReadExtractRoot(const wxFileConfig& store)
     return mvutf8::FromWide(GetDocumentsDir().ToStdWstring());
 }
 
-}  // namespace
+} // namespace
 
 MvPreferences& MvPreferences::Instance()
 {

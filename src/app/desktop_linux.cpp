@@ -72,8 +72,8 @@ std::string UriOf(GFile* file)
 void SpawnXdgOpen(const std::string& uri)
 {
     gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(uri.c_str()), nullptr};
-    const GSpawnFlags flags = static_cast<GSpawnFlags>(
-        G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+    const GSpawnFlags flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                       G_SPAWN_STDERR_TO_DEV_NULL);
     GError* rawError = nullptr;
     if (!g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, nullptr, &rawError)) {
         GErrorPtr error(rawError);
@@ -108,8 +108,8 @@ bool AskFileManagerToShow(const std::string& uri)
     GVariant* arguments = g_variant_new("(^ass)", uris, "");
     GVariantPtr reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        "org.freedesktop.FileManager1", "ShowItems", arguments, nullptr,
-        G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, &rawError));
+        "org.freedesktop.FileManager1", "ShowItems", arguments, nullptr, G_DBUS_CALL_FLAGS_NONE,
+        kFileManagerTimeoutMs, nullptr, &rawError));
     if (reply) {
         return true;
     }
@@ -117,7 +117,7 @@ bool AskFileManagerToShow(const std::string& uri)
     return error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
 }
 
-}  // namespace
+} // namespace
 
 void OpenWithDesktop(const wxString& path)
 {
@@ -164,8 +164,8 @@ wxString FormatByteCount(long long bytes)
 {
     // GLib formats unsigned counts; a negative one keeps its sign in front.
     const bool negative = bytes < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(bytes)
-                                             : static_cast<std::uint64_t>(bytes);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
     GText text(g_format_size(magnitude));
     const wxString formatted = wxString::FromUTF8(text.get());
     return negative ? wxString("-") + formatted : formatted;

@@ -19,7 +19,7 @@ const char* FindSvg(const wxString& name)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 wxBitmapBundle MvResources::Bundle(const wxString& name, const wxSize& defaultSize)
 {

@@ -1,6 +1,7 @@
 // The installed desktop integration: `cmake --install` into a staging folder,
 // the desktop entry validated by desktop-file-validate, and the archive types
-// that the desktop sees in real archives all claimed by the entry.
+// that the desktop sees in real archives all claimed by the entry. Installing
+// takes every installed target, so this suite runs after the whole build.
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,8 +80,8 @@ TEST_F(MvDesktopEntryTest, InstallPutsEverythingInPlace)
 TEST_F(MvDesktopEntryTest, InstalledEntryPassesDesktopFileValidate)
 {
     ASSERT_EQ(s_install.exitCode, 0) << s_install.output;
-    const mvtest::CommandResult result = mvtest::Run(
-        {"desktop-file-validate", Installed("share/applications/morvel.desktop").string()});
+    const mvtest::CommandResult result =
+        mvtest::Run({"desktop-file-validate", Installed("share/applications/morvel.desktop").string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, "");
 }
@@ -133,4 +134,4 @@ TEST_F(MvDesktopEntryTest, EntryClaimsTheTypesOfRealArchives)
     }
 }
 
-}  // namespace
+} // namespace

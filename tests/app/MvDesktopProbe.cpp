@@ -52,9 +52,8 @@ public:
             g_error_free(error);
             return false;
         }
-        const auto flags = static_cast<GDBusConnectionFlags>(
-            G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
         m_connection = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, &error);
         g_free(address);
         if (m_connection == nullptr) {
@@ -106,11 +105,10 @@ private:
             "<arg type='s' name='startupId' direction='in'/></method>"
             "</interface></node>";
         GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-        static const GDBusInterfaceVTable kVTable = {&FakeFileManager::OnMethodCall, nullptr,
-                                                     nullptr, {}};
-        const guint id = g_dbus_connection_register_object(
-            m_connection, "/org/freedesktop/FileManager1", info->interfaces[0], &kVTable, this,
-            nullptr, nullptr);
+        static const GDBusInterfaceVTable kVTable = {&FakeFileManager::OnMethodCall, nullptr, nullptr, {}};
+        const guint id =
+            g_dbus_connection_register_object(m_connection, "/org/freedesktop/FileManager1",
+                                              info->interfaces[0], &kVTable, this, nullptr, nullptr);
         g_dbus_node_info_unref(info);
         return id != 0;
     }
@@ -120,8 +118,8 @@ private:
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(
             m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            "RequestName", g_variant_new("(su)", "org.freedesktop.FileManager1", 4u),
-            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+            "RequestName", g_variant_new("(su)", "org.freedesktop.FileManager1", 4u), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
         if (reply == nullptr) {
             std::fprintf(stderr, "RequestName: %s\n", error->message);
             g_error_free(error);
@@ -130,12 +128,11 @@ private:
         guint32 answer = 0;
         g_variant_get(reply, "(u)", &answer);
         g_variant_unref(reply);
-        return answer == 1;  // primary owner
+        return answer == 1; // primary owner
     }
 
-    static void OnMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                             const gchar* method, GVariant* parameters,
-                             GDBusMethodInvocation* invocation, gpointer self)
+    static void OnMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self)
     {
         auto* manager = static_cast<FakeFileManager*>(self);
         if (std::strcmp(method, "ShowItems") == 0) {
@@ -157,9 +154,9 @@ private:
     GMainLoop* m_loop = g_main_loop_new(m_context, FALSE);
     GDBusConnection* m_connection = nullptr;
     std::thread m_thread;
-    std::mutex m_mutex;               // guards m_uris between the service thread and Finish
+    std::mutex m_mutex; // guards m_uris between the service thread and Finish
     std::vector<std::string> m_uris;
-    std::atomic<bool> m_called{false};  // set by the service thread once ShowItems arrived
+    std::atomic<bool> m_called{false}; // set by the service thread once ShowItems arrived
 };
 
 int RevealWithFileManager(const char* path, const std::string& record)
@@ -176,8 +173,8 @@ int RevealWithFileManager(const char* path, const std::string& record)
 int ContentType(const char* path)
 {
     GFile* file = g_file_new_for_path(path);
-    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
+                                        nullptr, nullptr);
     g_object_unref(file);
     if (info == nullptr) {
         return 2;
@@ -187,7 +184,7 @@ int ContentType(const char* path)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

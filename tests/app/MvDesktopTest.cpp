@@ -129,9 +129,9 @@ protected:
     {
         mvtest::WriteFile(m_temp / "data/applications/morvel-test-recorder.desktop",
                           "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-                          "Exec=" + DesktopQuoted(MORVEL_DESKTOP_PROBE) + " record " +
-                              DesktopQuoted(HandlerRecord().string()) +
-                              " %u\nMimeType=inode/directory;\n");
+                          "Exec=" +
+                              DesktopQuoted(MORVEL_DESKTOP_PROBE) + " record " +
+                              DesktopQuoted(HandlerRecord().string()) + " %u\nMimeType=inode/directory;\n");
         mvtest::WriteFile(m_temp / "config/mimeapps.list",
                           "[Default Applications]\ninode/directory=morvel-test-recorder.desktop\n");
     }
@@ -140,8 +140,8 @@ protected:
     void InstallXdgOpen()
     {
         const fs::path script = m_temp / "bin/xdg-open";
-        mvtest::WriteFile(script, "#!/bin/sh\nexec " + std::string(MORVEL_DESKTOP_PROBE) +
-                                      " record '" + XdgOpenRecord().string() + "' \"$@\"\n");
+        mvtest::WriteFile(script, "#!/bin/sh\nexec " + std::string(MORVEL_DESKTOP_PROBE) + " record '" +
+                                      XdgOpenRecord().string() + "' \"$@\"\n");
         fs::permissions(script, fs::perms::owner_all);
     }
 
@@ -152,8 +152,7 @@ protected:
     // session bus when withBus is set.
     mvtest::CommandResult Probe(const std::vector<std::string>& args, bool withBus = false) const
     {
-        std::vector<std::string> argv = {FindProgram("timeout"), kHangLimitSeconds,
-                                         FindProgram("env"), "-i"};
+        std::vector<std::string> argv = {FindProgram("timeout"), kHangLimitSeconds, FindProgram("env"), "-i"};
         for (const auto& entry : m_env) {
             if (!(withBus && entry.first == "DBUS_SESSION_BUS_ADDRESS")) {
                 argv.push_back(entry.first + "=" + entry.second);
@@ -177,13 +176,12 @@ TEST_F(MvDesktopTest, DocumentsDirFollowsTheXdgUserDirs)
 {
     const std::string home = (m_temp / "home").string();
     const struct {
-        const char* userDirs;  // nullptr: no user-dirs.dirs at all
+        const char* userDirs; // nullptr: no user-dirs.dirs at all
         std::string expected;
     } cases[] = {
         {nullptr, home + "/Documents"},
         {"XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n", home + "/文档"},
-        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"/srv/shared docs\"\n",
-         "/srv/shared docs"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"/srv/shared docs\"\n", "/srv/shared docs"},
         {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", home + "/Documents"},
         {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", home + "/Documents"},
         {"XDG_MUSIC_DIR=\"$HOME/Music\"\n", home + "/Documents"},
@@ -211,7 +209,7 @@ TEST(MvDesktopFormatTest, ByteCountsReadAsGLibWritesThem)
 {
     const struct {
         long long bytes;
-        const char* expected;  // GLib's wording in the C locale, with a no-break space
+        const char* expected; // GLib's wording in the C locale, with a no-break space
     } cases[] = {
         {0, "0 bytes"},
         {1, "1 byte"},
@@ -308,9 +306,8 @@ TEST_F(MvDesktopTest, RevealOpensTheFolderWhenNoFileManagerAnswers)
         const mvtest::CommandResult result = Probe({"reveal", archive.string()}, withBus);
         ASSERT_EQ(result.exitCode, 0) << result.output;
         ASSERT_TRUE(WaitForFile(HandlerRecord())) << (withBus ? "bus" : "no bus");
-        EXPECT_EQ(RecordedPaths(HandlerRecord()),
-                  std::vector<std::string>{(m_temp / "home").string()});
+        EXPECT_EQ(RecordedPaths(HandlerRecord()), std::vector<std::string>{(m_temp / "home").string()});
     }
 }
 
-}  // namespace
+} // namespace

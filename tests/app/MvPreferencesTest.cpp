@@ -29,8 +29,7 @@ private:
     std::unique_ptr<wxInitializer> m_initializer;
 };
 
-const ::testing::Environment* const kWxBase =
-    ::testing::AddGlobalTestEnvironment(new WxBaseEnvironment);
+const ::testing::Environment* const kWxBase = ::testing::AddGlobalTestEnvironment(new WxBaseEnvironment);
 
 // Collects whatever would reach the user as a log message or dialog.
 class RecordingLog : public wxLog {
@@ -76,11 +75,7 @@ private:
 
 class MvPreferencesTest : public ::testing::Test {
 protected:
-    MvPreferencesTest()
-        : m_configHome(m_temp / "config"),
-          m_env("XDG_CONFIG_HOME", m_configHome.c_str())
-    {
-    }
+    MvPreferencesTest() : m_configHome(m_temp / "config"), m_env("XDG_CONFIG_HOME", m_configHome.c_str()) {}
 
     fs::path StoreFile() const { return m_configHome / "morvel" / "morvel.conf"; }
 
@@ -115,7 +110,7 @@ TEST_F(MvPreferencesTest, DefaultFormatReadsOnlyZeroOrOneFromTheLow32Bits)
         const char* stored;
         int expected;
     } cases[] = {
-        {"0", 0}, {"1", 1}, {"2", 0}, {"-1", 0}, {"4294967296", 0},
+        {"0", 0},          {"1", 1},           {"2", 0},     {"-1", 0}, {"4294967296", 0},
         {"4294967297", 1}, {"-4294967295", 1}, {"seven", 0}, {"", 0},
     };
     for (const auto& c : cases) {
@@ -131,8 +126,8 @@ TEST_F(MvPreferencesTest, StoredFlagsAreReadAndBadOnesKeepTheDefault)
         bool expected;
     } cases[] = {{"0", false}, {"1", true}, {"nonsense", true}, {"", true}};
     for (const auto& c : cases) {
-        WriteStore(std::string("ExtractRevealFinder=") + c.stored + "\nCompressRevealFinder=" +
-                   c.stored + "\n");
+        WriteStore(std::string("ExtractRevealFinder=") + c.stored + "\nCompressRevealFinder=" + c.stored +
+                   "\n");
         const auto preferences = Reload();
         EXPECT_EQ(preferences->GetExtractRevealFinder(), c.expected) << c.stored;
         EXPECT_EQ(preferences->GetCompressRevealFinder(), c.expected) << c.stored;
@@ -182,6 +177,7 @@ TEST_F(MvPreferencesTest, ExtractRootRoundTripsExactly)
         "/semi;colon#hash/[group]",
         "/key=value",
         "/ü/é/日本語/😀",
+        "/tab\there/line\nbreak",
     };
     for (const char* root : roots) {
         auto preferences = Reload();
@@ -198,8 +194,8 @@ TEST_F(MvPreferencesTest, SaveCreatesTheFileUnderXdgConfigHomeAsUtf8)
     preferences->Save();
     ASSERT_TRUE(fs::is_regular_file(StoreFile()));
     const std::string content = mvtest::ReadFile(StoreFile());
-    for (const char* key : {"ExtractRevealFinder=1", "CompressRevealFinder=1", "DefaultFormat=0",
-                            "ExtractRoot=/数据/归档"}) {
+    for (const char* key :
+         {"ExtractRevealFinder=1", "CompressRevealFinder=1", "DefaultFormat=0", "ExtractRoot=/数据/归档"}) {
         EXPECT_NE(content.find(key), std::string::npos) << key << " in\n" << content;
     }
 }
@@ -269,7 +265,7 @@ TEST_F(MvPreferencesTest, UnusableStoreFailsSilentlyWithDefaults)
 TEST_F(MvPreferencesTest, InstanceIsBuiltOnceWhenManyThreadsAskAtOnce)
 {
     WriteStore("DefaultFormat=1\nExtractRevealFinder=0\n");
-    std::atomic<bool> go{false};  // releases every thread at the same moment
+    std::atomic<bool> go{false}; // releases every thread at the same moment
     std::vector<MvPreferences*> seen(8, nullptr);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -291,4 +287,4 @@ TEST_F(MvPreferencesTest, InstanceIsBuiltOnceWhenManyThreadsAskAtOnce)
     EXPECT_FALSE(MvPreferences::Instance().GetExtractRevealFinder());
 }
 
-}  // namespace
+} // namespace

@@ -41,13 +41,12 @@ private:
     bool m_started = false;
 };
 
-const ::testing::Environment* const kWxGui =
-    ::testing::AddGlobalTestEnvironment(new WxGuiEnvironment);
+const ::testing::Environment* const kWxGui = ::testing::AddGlobalTestEnvironment(new WxGuiEnvironment);
 
 struct PixelSummary {
     int opaque = 0;
     std::set<unsigned long> colours;
-    int maxChroma = 0;  // largest difference between two channels of an opaque pixel
+    int maxChroma = 0; // largest difference between two channels of an opaque pixel
 };
 
 PixelSummary Summarise(const wxBitmap& bitmap)
@@ -96,8 +95,7 @@ TEST_P(MvResourcesSizeTest, RendersAVisibleImageAtTheAskedSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllImages, MvResourcesSizeTest,
-                         ::testing::Combine(::testing::ValuesIn(kNames),
-                                            ::testing::Values(16, 24, 48, 96)),
+                         ::testing::Combine(::testing::ValuesIn(kNames), ::testing::Values(16, 24, 48, 96)),
                          [](const ::testing::TestParamInfo<std::tuple<const char*, int>>& info) {
                              return std::string(std::get<0>(info.param)) + "_" +
                                     std::to_string(std::get<1>(info.param));
@@ -132,4 +130,4 @@ TEST(MvResourcesTest, AppIconsCoverTheWindowManagersSizes)
     }
 }
 
-}  // namespace
+} // namespace
