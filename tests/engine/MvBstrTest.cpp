@@ -113,4 +113,4 @@ TEST(BstrTest, BlocksFromEitherSideAreInterchangeable)
     mvcom::SysFreeString(foreign);
 }
 
-}  // namespace
+} // namespace

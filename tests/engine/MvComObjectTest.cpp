@@ -62,22 +62,21 @@ std::vector<NamedIid> AllIids()
 
 struct Answer {
     std::string iidName;
-    void* subObject;           // what QueryInterface must store
+    void* subObject;            // what QueryInterface must store
     IUnknown* subObjectUnknown; // the same sub-object as IUnknown, to release it
 };
 
 // One object under test, holding the one reference its creator took.
 struct Subject {
     std::string name;
-    void* object;                  // the most derived object's address
+    void* object; // the most derived object's address
     IUnknown* primary;
     const MvIUnKnownRef* counted;
-    std::vector<Answer> answers;   // answered ids; every other id is refused
+    std::vector<Answer> answers; // answered ids; every other id is refused
     std::vector<IUnknown*> subObjects;
 };
 
-template <class Interface, class Class>
-Answer AnswerOf(const char* iidName, Class* object)
+template <class Interface, class Class> Answer AnswerOf(const char* iidName, Class* object)
 {
     Interface* iface = static_cast<Interface*>(object);
     return Answer{iidName, static_cast<void*>(iface), static_cast<IUnknown*>(iface)};
@@ -87,7 +86,8 @@ template <class Primary, class Class>
 Subject MakeSubject(const char* name, Class* object, std::vector<Answer> answers)
 {
     object->AddRef();
-    Subject subject{name, static_cast<void*>(object), static_cast<Primary*>(object), object, std::move(answers), {}};
+    Subject subject{name,   static_cast<void*>(object), static_cast<Primary*>(object),
+                    object, std::move(answers),         {}};
     for (const Answer& answer : subject.answers) {
         subject.subObjects.push_back(answer.subObjectUnknown);
     }
@@ -103,7 +103,8 @@ protected:
         const std::string outPath = (m_dir / "out.bin").string();
 
         auto* in = new MvFileInStream(inPath.c_str());
-        m_subjects.push_back(MakeSubject<IInStream>("MvFileInStream", in, {AnswerOf<IInStream>("IInStream", in)}));
+        m_subjects.push_back(
+            MakeSubject<IInStream>("MvFileInStream", in, {AnswerOf<IInStream>("IInStream", in)}));
 
         auto* out = new MvFileOutStream(outPath.c_str());
         m_subjects.push_back(
@@ -305,4 +306,4 @@ TEST(ReferenceCountTest, ConcurrentAddRefAndReleaseKeepTheCountExact)
     EXPECT_EQ(deletions.load(), 1);
 }
 
-}  // namespace
+} // namespace

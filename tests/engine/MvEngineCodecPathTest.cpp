@@ -18,7 +18,10 @@ namespace fs = mvtest::fs;
 // Changes the current folder for the scope.
 class CurrentFolder {
 public:
-    explicit CurrentFolder(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
+    explicit CurrentFolder(const fs::path& folder) : m_previous(fs::current_path())
+    {
+        fs::current_path(folder);
+    }
     ~CurrentFolder() { fs::current_path(m_previous); }
     CurrentFolder(const CurrentFolder&) = delete;
     CurrentFolder& operator=(const CurrentFolder&) = delete;
@@ -51,4 +54,4 @@ TEST(EngineCodecPathTest, EngineLoadsCodecsRarSoFromTheCurrentFolder)
     ::dlclose(handle);
 }
 
-}  // namespace
+} // namespace

@@ -30,8 +30,8 @@ struct Owner {
 
 struct MappingCase {
     const char* name;
-    std::vector<std::string> modules;  // loaded in this order
-    std::vector<Owner> owners;         // expected owner of global index 0, 1, ...
+    std::vector<std::string> modules; // loaded in this order
+    std::vector<Owner> owners;        // expected owner of global index 0, 1, ...
 };
 
 class CodecBridge {
@@ -63,7 +63,8 @@ std::vector<MappingCase> MappingCases()
         {"three then two", {kThree, kTwo}, {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}}},
         {"two then three", {kTwo, kThree}, {{2, 0}, {2, 1}, {1, 0}, {1, 1}, {1, 2}}},
         {"uncounted module contributes nothing", {kUncounted}, {}},
-        {"uncounted module between others", {kThree, kUncounted, kTwo},
+        {"uncounted module between others",
+         {kThree, kUncounted, kTwo},
          {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}}},
         {"missing file between others", {kThree, missing, kTwo}, {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}}},
         {"same module twice", {kTwo, kTwo}, {{2, 0}, {2, 1}, {2, 0}, {2, 1}}},
@@ -98,8 +99,9 @@ TEST(ExternalCodecTest, GlobalIndicesMapToTheOwningModuleAndItsLocalIndex)
             }
             for (CoderKind kind : {CoderKind::Decoder, CoderKind::Encoder}) {
                 void* coder = nullptr;
-                const HRESULT result = kind == CoderKind::Decoder ? bridge->CreateDecoder(index, &iid, &coder)
-                                                                  : bridge->CreateEncoder(index, &iid, &coder);
+                const HRESULT result = kind == CoderKind::Decoder
+                                           ? bridge->CreateDecoder(index, &iid, &coder)
+                                           : bridge->CreateEncoder(index, &iid, &coder);
                 if (index >= beyond) {
                     EXPECT_EQ(result, E_FAIL);
                     EXPECT_EQ(coder, nullptr);
@@ -159,4 +161,4 @@ TEST(ExternalCodecTest, BridgeIsAnIndependentlyCountedObject)
     EXPECT_EQ(bridge->Release(), 0u);
 }
 
-}  // namespace
+} // namespace

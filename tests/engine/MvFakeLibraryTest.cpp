@@ -57,8 +57,7 @@ public:
     }
 
 private:
-    template <class F>
-    F Function(const char* name) const
+    template <class F> F Function(const char* name) const
     {
         auto function = reinterpret_cast<F>(::dlsym(m_handle, name));
         if (function == nullptr) {
@@ -72,7 +71,8 @@ private:
 
 GUID ClassIdOf(UInt32 index)
 {
-    return GUID{0x23170F69u, 0x40C1u, 0x278Au, {0x10, 0, 0, 0x01, 0x10, static_cast<std::uint8_t>(index), 0, 0}};
+    return GUID{
+        0x23170F69u, 0x40C1u, 0x278Au, {0x10, 0, 0, 0x01, 0x10, static_cast<std::uint8_t>(index), 0, 0}};
 }
 
 class FakeLibraryTest : public ::testing::Test {
@@ -140,7 +140,7 @@ TEST_F(FakeLibraryTest, SignatureListsFromSingleAndMultiSignatureValues)
 struct MatchCase {
     const char* name;
     std::string content;
-    UInt32 expected;   // in the full registry
+    UInt32 expected; // in the full registry
 };
 
 std::vector<MatchCase> MatchCases()
@@ -203,7 +203,7 @@ TEST_F(FakeLibraryTest, ContentTestBufferStartsAt20AndGrowsBy512)
         UInt32 format;
         std::string content;
         bool matches;
-        std::vector<UInt32> sizes;  // what the content test was given, in order
+        std::vector<UInt32> sizes; // what the content test was given, in order
     };
     const Case cases[] = {
         {kGrows, "GRW" + std::string(997, 'g'), true, {20, 532, 1000}},
@@ -244,12 +244,18 @@ TEST_F(FakeLibraryTest, ExtensionPairsAndDefaultItemNames)
         std::wstring expected;
     };
     const Case cases[] = {
-        {kExtensions, L"f.aa", L"f"},          {kExtensions, L"f.BB", L"f.x"},
-        {kExtensions, L"f.Cc", L"f"},          {kExtensions, L"f.dd", L"f"},
-        {kExtensions, L"f.ee", L"f.ee~"},      {kExtensions, L"f", L"f~"},
-        {kExtensions, L"f.", L"f.~"},          {kExtensions, L"a.bb.aa", L"a.bb"},
-        {kExtensionNumber, L"f.ee", L"f.ee~"}, {kExtensionNumber, L"f.y", L"f.y~"},
-        {kSingle, L"x.sgl", L"x"},             {kZeroRecord, L"x.sgl", L"x.sgl~"},
+        {kExtensions, L"f.aa", L"f"},
+        {kExtensions, L"f.BB", L"f.x"},
+        {kExtensions, L"f.Cc", L"f"},
+        {kExtensions, L"f.dd", L"f"},
+        {kExtensions, L"f.ee", L"f.ee~"},
+        {kExtensions, L"f", L"f~"},
+        {kExtensions, L"f.", L"f.~"},
+        {kExtensions, L"a.bb.aa", L"a.bb"},
+        {kExtensionNumber, L"f.ee", L"f.ee~"},
+        {kExtensionNumber, L"f.y", L"f.y~"},
+        {kSingle, L"x.sgl", L"x"},
+        {kZeroRecord, L"x.sgl", L"x.sgl~"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Format(c.format).GetDefaultItemName(c.name), c.expected)
@@ -286,7 +292,7 @@ TEST_F(FakeLibraryTest, ReadersAndWritersAreCreatedWithTheRightIds)
 struct RefusedCase {
     const char* name;
     std::string path;
-    bool probe;  // the file is a loadable module whose calls we can count
+    bool probe; // the file is a loadable module whose calls we can count
 };
 
 std::vector<RefusedCase> RefusedCases()
@@ -336,8 +342,8 @@ TEST_F(FakeLibraryTest, RefusedLibrariesAreEmptyAndNeverCalledInto)
         EXPECT_EQ(library.CreateObject(CLSID_CFormatZip, IID_IInArchive, &out), E_FAIL);
         EXPECT_EQ(library.SetCodecs(bridge), E_FAIL);
         if (probe) {
-            for (Call call : {kCallGetNumberOfFormats, kCallGetHandlerProperty2, kCallGetIsArc, kCallCreateObject,
-                              kCallSetCodecs}) {
+            for (Call call : {kCallGetNumberOfFormats, kCallGetHandlerProperty2, kCallGetIsArc,
+                              kCallCreateObject, kCallSetCodecs}) {
                 EXPECT_EQ(probe->Calls(call), before[call]) << "entry point " << call;
             }
         }
@@ -359,4 +365,4 @@ TEST_F(FakeLibraryTest, LibraryWithAllEntryPointsIsLoadedAndCalled)
     EXPECT_EQ(m_probe.Calls(kCallGetIsArc), isArcCalls + kFullFormatCount);
 }
 
-}  // namespace
+} // namespace

@@ -20,14 +20,9 @@ constexpr UInt32 kProcessedSentinel = 0xA5A5A5A5u;
 constexpr UInt64 kPositionSentinel = 0xA5A5A5A5A5A5A5A5ull;
 
 // Holds the creator's reference and releases it at the end of the scope.
-template <class Stream>
-class Held {
+template <class Stream> class Held {
 public:
-    template <class Path>
-    explicit Held(Path path) : m_stream(new Stream(path))
-    {
-        m_stream->AddRef();
-    }
+    template <class Path> explicit Held(Path path) : m_stream(new Stream(path)) { m_stream->AddRef(); }
     ~Held() { m_stream->Release(); }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
@@ -89,10 +84,8 @@ TEST_F(FileStreamTest, SeekOriginsAndUnknownOriginsCountFromTheStart)
 {
     // Every case starts from position 5 of the ten-byte file.
     const SeekCase cases[] = {
-        {3, 0, 3},          {0, 0, 0},          {2, 1, 7},          {-5, 1, 0},
-        {0, 1, 5},          {-2, 2, 8},         {0, 2, 10},         {4, 3, 4},
-        {4, 7, 4},          {6, 0xFFFFFFFFu, 6}, {1, 0x80000000u, 1}, {25, 0, 25},
-        {3, 2, 13},
+        {3, 0, 3}, {0, 0, 0}, {2, 1, 7},           {-5, 1, 0},          {0, 1, 5},   {-2, 2, 8}, {0, 2, 10},
+        {4, 3, 4}, {4, 7, 4}, {6, 0xFFFFFFFFu, 6}, {1, 0x80000000u, 1}, {25, 0, 25}, {3, 2, 13},
     };
     for (const SeekCase& c : cases) {
         SCOPED_TRACE("offset " + std::to_string(c.offset) + " origin " + std::to_string(c.origin));
@@ -115,8 +108,7 @@ TEST_F(FileStreamTest, SeekOriginsAndUnknownOriginsCountFromTheStart)
 
 // A seek before the start fails in the system call: E_FAIL, nothing stored,
 // and the position stays where it was.
-template <class Stream>
-void ExpectFailingSeeksStoreNothing(const std::string& path)
+template <class Stream> void ExpectFailingSeeksStoreNothing(const std::string& path)
 {
     const SeekCase cases[] = {{-1, 0, 0}, {-6, 1, 0}, {-11, 2, 0}, {-1, 9, 0}, {INT64_MIN, 0, 0}};
     for (const SeekCase& c : cases) {
@@ -328,4 +320,4 @@ TEST_F(FileStreamTest, LastReleaseClosesTheFile)
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
-}  // namespace
+} // namespace

@@ -65,21 +65,20 @@ protected:
                   src.string());
         RunOrFail({"7z", "a", "-bd", "-tzip", out + "/made-by-7z.zip", "a.txt", "sub"}, src.string());
         // One interpreter start for every Python-made archive: it is the slow part.
-        PythonOrFail(
-            "import sys, tarfile, zipfile\n"
-            "out, source = sys.argv[1], sys.argv[2]\n"
-            "with zipfile.ZipFile(out + '/deflated.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
-            "    z.writestr('a.txt', 'a' * 3000)\n"
-            "with zipfile.ZipFile(out + '/stored.zip', 'w', zipfile.ZIP_STORED) as z:\n"
-            "    z.writestr('dir/', '')\n"
-            "    z.writestr('dir/b.txt', 'bee')\n"
-            "zipfile.ZipFile(out + '/empty.zip', 'w').close()\n"
-            "with tarfile.open(out + '/python.tgz', 'w:gz') as t:\n"
-            "    t.add(source, arcname='a.txt')\n",
-            {out, (src / "a.txt").string()});
+        PythonOrFail("import sys, tarfile, zipfile\n"
+                     "out, source = sys.argv[1], sys.argv[2]\n"
+                     "with zipfile.ZipFile(out + '/deflated.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                     "    z.writestr('a.txt', 'a' * 3000)\n"
+                     "with zipfile.ZipFile(out + '/stored.zip', 'w', zipfile.ZIP_STORED) as z:\n"
+                     "    z.writestr('dir/', '')\n"
+                     "    z.writestr('dir/b.txt', 'bee')\n"
+                     "zipfile.ZipFile(out + '/empty.zip', 'w').close()\n"
+                     "with tarfile.open(out + '/python.tgz', 'w:gz') as t:\n"
+                     "    t.add(source, arcname='a.txt')\n",
+                     {out, (src / "a.txt").string()});
         for (const char* format : {"gnu", "ustar", "posix"}) {
-            RunOrFail({"tar", "--format=" + std::string(format), "-cf", out + "/made-" + format + ".tar", "a.txt",
-                       "sub"},
+            RunOrFail({"tar", "--format=" + std::string(format), "-cf", out + "/made-" + format + ".tar",
+                       "a.txt", "sub"},
                       src.string());
         }
         RunOrFail({"tar", "-czf", out + "/made.tar.gz", "a.txt"}, src.string());
@@ -118,7 +117,7 @@ TEST(FormatRegistryTest, LibraryListsItsSixtyFormatsInItsOwnOrder)
     ASSERT_TRUE(Library().IsLoaded());
     ASSERT_EQ(Library().Formats().size(), 60u);
     const std::map<std::size_t, std::wstring> names = {
-        {kSevenZip, L"7z"}, {kZip, L"zip"}, {kTar, L"tar"}, {kGzip, L"gzip"},
+        {kSevenZip, L"7z"}, {kZip, L"zip"}, {kTar, L"tar"},      {kGzip, L"gzip"},
         {kBzip2, L"bzip2"}, {kXz, L"xz"},   {kFallback, L"Chm"},
     };
     for (const auto& [index, name] : names) {
@@ -131,7 +130,8 @@ TEST(FormatRegistryTest, LibraryListsItsSixtyFormatsInItsOwnOrder)
 
 TEST(FormatRegistryTest, SignaturesOfSingleAndMultiSignatureFormats)
 {
-    EXPECT_EQ(FormatAt(kSevenZip).Signatures(), std::vector<std::string>{std::string("7z\xBC\xAF\x27\x1C", 6)});
+    EXPECT_EQ(FormatAt(kSevenZip).Signatures(),
+              std::vector<std::string>{std::string("7z\xBC\xAF\x27\x1C", 6)});
     EXPECT_EQ(FormatAt(kTar).Signatures(), std::vector<std::string>{"ustar"});
     EXPECT_EQ(FormatAt(kGzip).Signatures(), std::vector<std::string>{std::string("\x1F\x8B\x08", 3)});
     // ZIP has no single signature, only multi-signature records: local header,
@@ -148,10 +148,18 @@ TEST(FormatRegistryTest, SignaturesOfSingleAndMultiSignatureFormats)
 TEST_F(ArchiveDetectionTest, ArchivesMadeByIndependentToolsAreFoundByContent)
 {
     const std::vector<std::pair<std::string, std::size_t>> cases = {
-        {"made-by-7z.7z", kSevenZip}, {"made-by-7z.zip", kZip},  {"deflated.zip", kZip},
-        {"stored.zip", kZip},         {"empty.zip", kZip},       {"made-gnu.tar", kTar},
-        {"made-ustar.tar", kTar},     {"made-posix.tar", kTar},  {"made.tar.gz", kGzip},
-        {"python.tgz", kGzip},        {"data.gz", kGzip},        {"data.bz2", kBzip2},
+        {"made-by-7z.7z", kSevenZip},
+        {"made-by-7z.zip", kZip},
+        {"deflated.zip", kZip},
+        {"stored.zip", kZip},
+        {"empty.zip", kZip},
+        {"made-gnu.tar", kTar},
+        {"made-ustar.tar", kTar},
+        {"made-posix.tar", kTar},
+        {"made.tar.gz", kGzip},
+        {"python.tgz", kGzip},
+        {"data.gz", kGzip},
+        {"data.bz2", kBzip2},
         {"data.xz", kXz},
     };
     for (const auto& [name, expected] : cases) {
@@ -176,9 +184,9 @@ TEST_F(ArchiveDetectionTest, ContentMatchingNothingGetsThe51stFormat)
     mvtest::WriteFile(Dir() / "not-a-folder", "x");
     const std::vector<fs::path> paths = {
         Dir() / "text.txt",
-        Dir() / "empty",                    // no signature of one byte or more matches
-        Dir() / "missing.zip",              // cannot be opened: nothing is read
-        Dir() / "src",                      // a folder: reading fails
+        Dir() / "empty",       // no signature of one byte or more matches
+        Dir() / "missing.zip", // cannot be opened: nothing is read
+        Dir() / "src",         // a folder: reading fails
         Dir() / "not-a-folder" / "x.zip",
         Dir() / "data",
     };
@@ -203,8 +211,8 @@ TEST_F(ArchiveDetectionTest, TarIsFoundOnlyBecauseTheContentTestGrows)
 
     // The signature alone is not enough: cut inside the first header block the
     // content test keeps asking for more than the file has.
-    const std::vector<std::pair<std::size_t, std::string>> cuts = {
-        {300, "ends inside the header"}, {511, "one byte short of a header"}};
+    const std::vector<std::pair<std::size_t, std::string>> cuts = {{300, "ends inside the header"},
+                                                                   {511, "one byte short of a header"}};
     for (const auto& [length, why] : cuts) {
         const fs::path cut = Dir() / ("cut-" + std::to_string(length) + ".tar");
         mvtest::WriteFile(cut, content.substr(0, length));
@@ -237,14 +245,12 @@ TEST(FormatRegistryTest, DefaultItemNamesOfStreamFormats)
         std::wstring expected;
     };
     const Case cases[] = {
-        {kGzip, L"data.gz", L"data"},        {kGzip, L"data.GZ", L"data"},
-        {kGzip, L"x.tgz", L"x.tar"},         {kGzip, L"x.TgZ", L"x.tar"},
-        {kGzip, L"data.zip", L"data.zip~"},  {kGzip, L"data", L"data~"},
-        {kGzip, L"data.", L"data.~"},        {kGzip, L"a.b.gz", L"a.b"},
-        {kGzip, L"数据.gz", L"数据"},         {kGzip, L".gz", L""},
-        {kGzip, L"data.gzip", L"data"},      {kGzip, L"data.g", L"data.g~"},
-        {kBzip2, L"x.tbz2", L"x.tar"},       {kBzip2, L"x.bz2", L"x"},
-        {kXz, L"x.txz", L"x.tar"},           {kXz, L"x.xz", L"x"},
+        {kGzip, L"data.gz", L"data"},  {kGzip, L"data.GZ", L"data"},       {kGzip, L"x.tgz", L"x.tar"},
+        {kGzip, L"x.TgZ", L"x.tar"},   {kGzip, L"data.zip", L"data.zip~"}, {kGzip, L"data", L"data~"},
+        {kGzip, L"data.", L"data.~"},  {kGzip, L"a.b.gz", L"a.b"},         {kGzip, L"数据.gz", L"数据"},
+        {kGzip, L".gz", L""},          {kGzip, L"data.gzip", L"data"},     {kGzip, L"data.g", L"data.g~"},
+        {kBzip2, L"x.tbz2", L"x.tar"}, {kBzip2, L"x.bz2", L"x"},           {kXz, L"x.txz", L"x.tar"},
+        {kXz, L"x.xz", L"x"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatAt(c.format).GetDefaultItemName(c.name), c.expected)
@@ -284,4 +290,4 @@ TEST(ArchiveEngineTest, InstanceIsOneEngineForEveryThread)
     }
 }
 
-}  // namespace
+} // namespace

@@ -97,20 +97,26 @@ std::vector<ValueCase> ValueCases()
         {"bool false", [](MvPropVariant& v) { v.SetBool(false); }},
         {"ui4", [](MvPropVariant& v) { v.SetUInt32(0xDEADBEEFu); }},
         {"ui8", [](MvPropVariant& v) { v.SetUInt64(0x0123456789ABCDEFull); }},
-        {"filetime", [](MvPropVariant& v) { v.SetFileTime(FILETIME{0x11223344u, 0x55667788u}); }},
-        {"error", [](MvPropVariant& v) {
+        {"filetime",
+         [](MvPropVariant& v) {
+             v.SetFileTime(FILETIME{0x11223344u, 0x55667788u});
+         }},
+        {"error",
+         [](MvPropVariant& v) {
              v.Clear();
              v.vt = VT_ERROR;
              v.scode = E_ABORT;
          }},
         {"string", [](MvPropVariant& v) { v.SetString(L"路径/name.txt"); }},
         {"empty string", [](MvPropVariant& v) { v.SetString(L""); }},
-        {"odd byte string", [](MvPropVariant& v) {
+        {"odd byte string",
+         [](MvPropVariant& v) {
              v.Clear();
              v.vt = VT_BSTR;
              v.bstrVal = mvcom::SysAllocStringByteLen("\x01\x02\x03\x04\x05", 5);
          }},
-        {"null string", [](MvPropVariant& v) {
+        {"null string",
+         [](MvPropVariant& v) {
              v.Clear();
              v.vt = VT_BSTR;
              v.bstrVal = nullptr;
@@ -265,4 +271,4 @@ TEST(PropVariantTest, DetachMovesTheValueAndEmptiesTheSource)
     }
 }
 
-}  // namespace
+} // namespace

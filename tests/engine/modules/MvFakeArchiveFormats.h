@@ -11,7 +11,7 @@ enum FormatIndex : UInt32 {
     kSingle = 0,           // one signature "SGL1"
     kBoth = 1,             // single "BOTHS" and multi-signature records "BTM1", "BT2"
     kZeroRecord = 2,       // one multi-signature record of length 0; content test wants "ZR!"
-    kNegativeLength = 3,   // records "NG1", then a length byte 0x80 and "N2"
+    kNegativeLength = 3,   // record "NG1", then a length byte 0x80, 128 bytes and "N2"
     kOverrun = 4,          // record "O1", then a record claiming 9 bytes with 3 left
     kOffsetNotUInt4 = 5,   // "OFS" with the offset 4 given as VT_UI8
     kOffsetUInt4 = 6,      // "AT8!" at offset 8 (VT_UI4)
@@ -50,4 +50,4 @@ using IsArcSizesFunc = UInt32 (*)(UInt32* sizes, UInt32 capacity);
 using ResetFunc = void (*)();
 using LastCreateObjectFunc = void (*)(GUID* classId, GUID* iid);
 
-}  // namespace mvfake
+} // namespace mvfake

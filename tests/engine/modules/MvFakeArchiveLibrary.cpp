@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "MvFakeArchiveFormats.h"
@@ -97,8 +98,21 @@ struct FakeFormat {
 constexpr Bytes kNone{nullptr, 0};
 constexpr char kBothRecords[] = {4, 'B', 'T', 'M', '1', 3, 'B', 'T', '2'};
 constexpr char kZeroLengthRecord[] = {0};
-constexpr char kNegativeRecords[] = {3, 'N', 'G', '1', static_cast<char>(0x80), 'x', 'x', 2, 'N', '2'};
 constexpr char kOverrunRecords[] = {2, 'O', '1', 9, 'O', '2', 'x'};
+
+// A length byte of 0x80 followed by 128 bytes: read as an unsigned length it
+// would be a whole record followed by "N2"; read as signed it ends the parse.
+const std::string& NegativeRecords()
+{
+    static const std::string records = std::string("\x03"
+                                                   "NG1",
+                                                   4) +
+                                       '\x80' + std::string(128, 'x') +
+                                       std::string("\x02"
+                                                   "N2",
+                                                   3);
+    return records;
+}
 
 FakeFormat FormatAt(UInt32 index)
 {
@@ -107,17 +121,39 @@ FakeFormat FormatAt(UInt32 index)
     case kSingle:
         return {L"Single", {"SGL1", 4}, kNone, OffsetKind::None, 0, L"sgl", false, nullptr, nullptr};
     case kBoth:
-        return {L"Both", {"BOTHS", 5}, {kBothRecords, sizeof kBothRecords}, OffsetKind::None, 0, L"both", false,
-                nullptr, IsArcYes};
+        return {
+            L"Both", {"BOTHS", 5}, {kBothRecords, sizeof kBothRecords}, OffsetKind::None, 0, L"both", false,
+            nullptr, IsArcYes};
     case kZeroRecord:
-        return {L"ZeroRecord", kNone, {kZeroLengthRecord, sizeof kZeroLengthRecord}, OffsetKind::None, 0, nullptr, false,
-                nullptr, IsArcZeroRecord};
+        return {L"ZeroRecord",
+                kNone,
+                {kZeroLengthRecord, sizeof kZeroLengthRecord},
+                OffsetKind::None,
+                0,
+                nullptr,
+                false,
+                nullptr,
+                IsArcZeroRecord};
     case kNegativeLength:
-        return {L"NegativeLength", kNone, {kNegativeRecords, sizeof kNegativeRecords}, OffsetKind::None, 0,
-                nullptr, false, nullptr, nullptr};
+        return {L"NegativeLength",
+                kNone,
+                {NegativeRecords().data(), static_cast<UInt32>(NegativeRecords().size())},
+                OffsetKind::None,
+                0,
+                nullptr,
+                false,
+                nullptr,
+                nullptr};
     case kOverrun:
-        return {L"Overrun", kNone, {kOverrunRecords, sizeof kOverrunRecords}, OffsetKind::None, 0, nullptr,
-                false, nullptr, nullptr};
+        return {L"Overrun",
+                kNone,
+                {kOverrunRecords, sizeof kOverrunRecords},
+                OffsetKind::None,
+                0,
+                nullptr,
+                false,
+                nullptr,
+                nullptr};
     case kOffsetNotUInt4:
         return {L"OffsetNotUInt4", {"OFS", 3}, kNone, OffsetKind::UInt8, 4, nullptr, false, nullptr, nullptr};
     case kOffsetUInt4:
@@ -174,7 +210,8 @@ void SetUInt4(PROPVARIANT* value, UInt32 number)
 // Unused in the variant without GetHandlerProperty2.
 [[maybe_unused]] GUID ClassIdOf(UInt32 index)
 {
-    return GUID{0x23170F69u, 0x40C1u, 0x278Au, {0x10, 0, 0, 0x01, 0x10, static_cast<std::uint8_t>(index), 0, 0}};
+    return GUID{
+        0x23170F69u, 0x40C1u, 0x278Au, {0x10, 0, 0, 0x01, 0x10, static_cast<std::uint8_t>(index), 0, 0}};
 }
 
 [[maybe_unused]] void AnswerOffset(const FakeFormat& format, PROPVARIANT* value)
@@ -196,7 +233,7 @@ void SetUInt4(PROPVARIANT* value, UInt32 number)
     }
 }
 
-}  // namespace
+} // namespace
 
 #ifndef MV_FAKE_OMIT_MODULE_PROP
 MV_FAKE_EXPORT HRESULT GetModuleProp(PROPID propId, PROPVARIANT* value)

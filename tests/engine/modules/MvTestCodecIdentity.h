@@ -18,7 +18,8 @@ enum class CoderKind : UInt32 { Decoder = 1, Encoder = 2 };
 // a test sees that the module's result comes back unchanged.
 constexpr HRESULT CoderIdentity(UInt32 moduleTag, UInt32 localIndex, CoderKind kind)
 {
-    return static_cast<HRESULT>(0x20000000u | (moduleTag << 16) | (static_cast<UInt32>(kind) << 12) | localIndex);
+    return static_cast<HRESULT>(0x20000000u | (moduleTag << 16) | (static_cast<UInt32>(kind) << 12) |
+                                localIndex);
 }
 
 // Indices for the module's exported MvTestCodecCalls counter query.
@@ -30,4 +31,4 @@ enum CallCounter : UInt32 {
 
 using CallsFunc = UInt32 (*)(UInt32 counter);
 
-}  // namespace mvtestcodec
+} // namespace mvtestcodec

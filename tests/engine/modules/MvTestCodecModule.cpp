@@ -27,7 +27,7 @@ HRESULT CreateCoder(UInt32 index, const GUID* iid, void** out, mvtestcodec::Code
     return mvtestcodec::CoderIdentity(MV_TEST_MODULE_TAG, index, kind);
 }
 
-}  // namespace
+} // namespace
 
 #ifdef MV_TEST_METHOD_COUNT
 MV_TEST_EXPORT HRESULT GetNumberOfMethods(UInt32* count)
