@@ -159,7 +159,7 @@ void MvExtractFrame::StartWorker(wxThread* worker, int failedEventId)
 {
     {
         wxMutexLocker lock(m_workerLock);
-        m_workerRunning = true;
+        ++m_workersRunning;
     }
     if (worker->Run() != wxTHREAD_NO_ERROR) {
         // A detached thread that never ran is the starter's to delete; the
@@ -178,7 +178,7 @@ void MvExtractFrame::WorkerEnded(int eventId)
 {
     wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, eventId));
     wxMutexLocker lock(m_workerLock);
-    m_workerRunning = false;
+    --m_workersRunning;
     m_lastWorkerEvent = eventId;
     m_workerDone.Broadcast();
 }
@@ -186,7 +186,7 @@ void MvExtractFrame::WorkerEnded(int eventId)
 void MvExtractFrame::WaitForWorker()
 {
     wxMutexLocker lock(m_workerLock);
-    while (m_workerRunning) {
+    while (m_workersRunning > 0) {
         m_workerDone.Wait();
     }
 }

@@ -115,12 +115,14 @@ private:
     // Set by the user-interface thread, read by the extract worker.
     std::atomic<bool> m_cancelRequested{false};
 
-    // Guards m_workerRunning and m_lastWorkerEvent, so that the window is never
-    // destroyed while a worker may still call into it.
+    // Guards m_workersRunning and m_lastWorkerEvent, so that the window is
+    // never destroyed while a worker may still call into it.
     wxMutex m_workerLock;
     // On m_workerLock: broadcast when a worker has made its last call.
     wxCondition m_workerDone;
-    bool m_workerRunning = false;
+    // A count, not a flag: the next worker may start while the one before is
+    // still between queueing its end event and its last call.
+    int m_workersRunning = 0;
     int m_lastWorkerEvent = 0;
 
     // User-interface thread only.

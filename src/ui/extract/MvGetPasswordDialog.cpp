@@ -25,9 +25,11 @@ wxBEGIN_EVENT_TABLE(MvGetPasswordDialog, wxDialog)
 wxEND_EVENT_TABLE()
 
 MvGetPasswordDialog::MvGetPasswordDialog(wxWindow* parent, const wxString& prompt, const wxString& caption)
-    : wxDialog(GetParentForModalDialog(parent, wxOK | wxCANCEL | wxCENTRE), wxID_ANY, caption,
-               wxDefaultPosition, wxDefaultSize, wxCAPTION, "dialog")
 {
+    // The parent rule is a member of the dialog, so the dialog exists first
+    // and is created afterwards.
+    Create(GetParentForModalDialog(parent, wxOK | wxCANCEL | wxCENTRE), wxID_ANY, caption, wxDefaultPosition,
+           wxDefaultSize, wxCAPTION, "dialog");
     wxBeginBusyCursor();
 
     auto* mainRow = new wxBoxSizer(wxHORIZONTAL);
