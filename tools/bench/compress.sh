@@ -14,6 +14,7 @@
 #   BENCH_MIXED_MIB    size of the mixed data set in MiB (default 512)
 #   BENCH_SMALL_FILES  number of small files in the many-files case (default 20000)
 #   BENCH_EXPAND       folder sizes for the expansion timing (default "25000 50000 100000")
+#   BENCH_CASES        cases to run (default "zip-small 7z-small zip-mixed 7z-mixed expand")
 #
 # Prints one row per case: medians of wall time, peak resident memory and
 # archive size of both programs with the ratios mvarc / 7z. Targets: time
@@ -31,10 +32,15 @@ runs_large=${BENCH_RUNS_LARGE:-3}
 mixed_mib=${BENCH_MIXED_MIB:-512}
 small_files=${BENCH_SMALL_FILES:-20000}
 expand_sizes=${BENCH_EXPAND:-25000 50000 100000}
+cases=" ${BENCH_CASES:-zip-small 7z-small zip-mixed 7z-mixed expand} "
 time_target=1.05
 size_target=0.01
 memory_target=1.2
 
+# The expansion timer sits in the same build as mvarc; build it when missing.
+if [ ! -x "$expand_timing" ] && [ -f "$(dirname "$mvarc")/../CMakeCache.txt" ]; then
+  cmake --build "$(dirname "$mvarc")/.." --target mv_expand_timing >/dev/null
+fi
 for binary in "$mvarc" "$expand_timing"; do
   if [ ! -x "$binary" ]; then
     echo "compress.sh: no $binary (build mvarc and mv_expand_timing, or set MVARC/EXPAND_TIMING)" >&2
@@ -213,18 +219,22 @@ expand_case() {
   awk -v c="$items" -v s="$median_s" 'BEGIN { printf "%-20s %8d %8.3f %8.2f\n", "expand", c, s, s * 1e6 / c }'
 }
 
+wanted() { [[ $cases == *" $1 "* ]]; }
+
 mixed=$work/compress-mixed-$mixed_mib/mixed
 small=$work/compress-small-$small_files/small
-cached_tree "$mixed" make_mixed_tree
-cached_tree "$small" make_small_tree
+if wanted zip-mixed || wanted 7z-mixed; then cached_tree "$mixed" make_mixed_tree; fi
+if wanted zip-small || wanted 7z-small; then cached_tree "$small" make_small_tree; fi
 log "$runs_small runs per program for many files, $runs_large for mixed data"
 printf "%-20s %8s %8s %5s %8s %8s %5s %11s %11s %6s\n" case "mvarc s" "7z s" ratio \
   "mvarc MiB" "7z MiB" ratio "mvarc B" "7z B" ratio
-bench_case "zip ${small_files} files" zip "$small" "$runs_small"
-bench_case "7z ${small_files} files" 7z "$small" "$runs_small"
-bench_case "zip ${mixed_mib}MiB mixed" zip "$mixed" "$runs_large"
-bench_case "7z ${mixed_mib}MiB mixed" 7z "$mixed" "$runs_large"
-printf "%-20s %8s %8s %8s\n" expansion items seconds "us/item"
-for count in $expand_sizes; do
-  expand_case "$count"
-done
+if wanted zip-small; then bench_case "zip ${small_files} files" zip "$small" "$runs_small"; fi
+if wanted 7z-small; then bench_case "7z ${small_files} files" 7z "$small" "$runs_small"; fi
+if wanted zip-mixed; then bench_case "zip ${mixed_mib}MiB mixed" zip "$mixed" "$runs_large"; fi
+if wanted 7z-mixed; then bench_case "7z ${mixed_mib}MiB mixed" 7z "$mixed" "$runs_large"; fi
+if wanted expand; then
+  printf "%-20s %8s %8s %8s\n" expansion items seconds "us/item"
+  for count in $expand_sizes; do
+    expand_case "$count"
+  done
+fi
