@@ -224,6 +224,17 @@ TEST_P(MvCompressSessionFormatTest, MissingDestinationFolderFailsWithoutWriting)
     EXPECT_EQ((std::vector<std::string>{"f.txt"}), FolderNames(dir.Path()));
 }
 
+TEST_P(MvCompressSessionFormatTest, DestinationThatIsAFolderFailsAndLeavesItAsItWas)
+{
+    WriteSource(dir / "f.txt", "f");
+    WriteSource(Destination() / "inside.txt", "kept");
+    MvFileItemCollection collection(nullptr);
+    ASSERT_EQ(S_OK, collection.AddFile((dir / "f.txt").string()));
+    EXPECT_EQ(E_FAIL, CompressWith(Format(), collection, Destination(), nullptr));
+    EXPECT_EQ((std::map<std::string, std::string>{{"inside.txt", "kept"}}), mvtest::Snapshot(Destination()));
+    EXPECT_EQ((std::vector<std::string>{"f.txt", Destination().filename().string()}), FolderNames(dir.Path()));
+}
+
 TEST_P(MvCompressSessionFormatTest, InvalidUtf8ArchiveNameIsStoredWithReplacementCharacters)
 {
     WriteSource(dir / "f.txt", "f");
