@@ -174,7 +174,6 @@ TEST_F(OpenedArchiveItems, EveryItemGetsOneOperationResultInOrder)
         }
     }
     EXPECT_TRUE(totalFirst);
-    const std::vector<std::string> expected(3, "");
     ASSERT_EQ(itemCalls.size(), 6u);
     for (std::size_t i = 0; i < itemCalls.size(); i += 2) {
         EXPECT_EQ(itemCalls[i], "PrepareOperation(0)");
