@@ -16,14 +16,10 @@ MvArchive::MvArchive(const std::wstring& path, const MvArchiveFormat* format, II
     for (UInt32 i = 0; i < m_itemCount; ++i) {
         m_items.push_back(ReadItem(i));
     }
-    for (const auto& item : m_items) {
-        m_indexMap.emplace(item->Index(), item.get());
-    }
 }
 
 MvArchive::~MvArchive()
 {
-    m_indexMap.clear();
     m_items.clear();
     m_reader->Release();
 }
@@ -34,7 +30,7 @@ std::wstring MvArchive::ArchiveFileName() const
     return slash == std::wstring::npos ? m_path : m_path.substr(slash + 1);
 }
 
-std::unique_ptr<MvArchiveItem> MvArchive::ReadItem(UInt32 index) const
+MvArchiveItem MvArchive::ReadItem(UInt32 index) const
 {
     MvPropVariant value;
     m_reader->GetProperty(index, kpidPath, &value);
@@ -47,13 +43,12 @@ std::unique_ptr<MvArchiveItem> MvArchive::ReadItem(UInt32 index) const
     value.Clear();
     m_reader->GetProperty(index, kpidIsDir, &value);
     const bool folder = value.vt == VT_BOOL && (value.boolVal & 0xFF) != 0;
-    return std::make_unique<MvArchiveItem>(index, folder, std::move(path));
+    return MvArchiveItem(index, folder, path);
 }
 
 const MvArchiveItem* MvArchive::GetItem(UInt32 index) const
 {
-    const auto found = m_indexMap.find(index);
-    return found == m_indexMap.end() ? nullptr : found->second;
+    return index < m_items.size() ? &m_items[index] : nullptr;
 }
 
 HRESULT MvArchive::ExtractAll(IArchiveExtractCallback* callback) const

@@ -3,7 +3,6 @@
 // while the user-interface thread leaves it alone.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,13 +28,13 @@ public:
     UInt32 ItemCount() const { return m_itemCount; }
 
 private:
-    std::unique_ptr<MvArchiveItem> ReadItem(UInt32 index) const;
+    MvArchiveItem ReadItem(UInt32 index) const;
     std::wstring ArchiveFileName() const;
 
     std::wstring m_path;
     IInArchive* m_reader;
     const MvArchiveFormat* m_format;
     UInt32 m_itemCount = 0;
-    std::vector<std::unique_ptr<MvArchiveItem>> m_items;
-    std::map<UInt32, const MvArchiveItem*> m_indexMap;
+    // Entry i is the item with index i, so the vector itself is the index.
+    std::vector<MvArchiveItem> m_items;
 };

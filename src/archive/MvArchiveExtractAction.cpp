@@ -7,29 +7,28 @@
 
 #include "../engine/MvFileBase.h"
 #include "../engine/MvFileOutStream.h"
-#include "../engine/MvUtf8.h"
 #include "MvArchive.h"
 
 namespace {
 
-void AppendComponents(const std::wstring& part, std::vector<std::string>& components)
+void AppendComponents(std::string_view part, std::vector<std::string>& components)
 {
     std::size_t start = 0;
     while (start <= part.size()) {
-        std::size_t end = part.find(L'/', start);
-        if (end == std::wstring::npos) {
+        std::size_t end = part.find('/', start);
+        if (end == std::string_view::npos) {
             end = part.size();
         }
-        std::wstring component = part.substr(start, end - start);
+        std::string component(part.substr(start, end - start));
         // A NUL would cut the path short when it reaches the system call and
         // could turn a harmless name into "..".
-        for (wchar_t& c : component) {
-            if (c == L'\0') {
-                c = L'_';
+        for (char& c : component) {
+            if (c == '\0') {
+                c = '_';
             }
         }
-        if (!component.empty() && component != L"." && component != L"..") {
-            components.push_back(mvutf8::FromWide(component));
+        if (!component.empty() && component != "." && component != "..") {
+            components.push_back(std::move(component));
         }
         start = end + 1;
     }
@@ -74,8 +73,8 @@ HRESULT MvArchiveExtractAction::QueryInterface(const GUID& iid, void** out)
 std::vector<std::string> MvArchiveExtractAction::TargetComponents(const MvArchiveItem& item)
 {
     std::vector<std::string> components;
-    AppendComponents(item.FolderPart(), components);
-    AppendComponents(item.NamePart(), components);
+    AppendComponents(item.FolderPartBytes(), components);
+    AppendComponents(item.NamePartBytes(), components);
     return components;
 }
 
