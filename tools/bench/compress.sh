@@ -24,6 +24,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+bench_name=compress.sh
+# shellcheck source-path=SCRIPTDIR source=common.sh
+. "$here/common.sh"
 
 mvarc=${MVARC:-$root/build/tools/mvarc}
 expand_timing=${EXPAND_TIMING:-$(dirname "$mvarc")/mv_expand_timing}
@@ -43,77 +46,12 @@ if [ ! -x "$expand_timing" ] && [ -f "$(dirname "$mvarc")/../CMakeCache.txt" ]; 
 fi
 for binary in "$mvarc" "$expand_timing"; do
   if [ ! -x "$binary" ]; then
-    echo "compress.sh: no $binary (build mvarc and mv_expand_timing, or set MVARC/EXPAND_TIMING)" >&2
+    log "no $binary (build mvarc and mv_expand_timing, or set MVARC/EXPAND_TIMING)"
     exit 1
   fi
 done
-for tool in 7z python3 /usr/bin/time; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "compress.sh: $tool is missing (scripts/install-deps installs it)" >&2
-    exit 1
-  fi
-done
-
-if [ -n "${BENCH_DIR:-}" ]; then
-  work=$BENCH_DIR
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-bench-XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
-
-log() { echo "compress.sh: $*" >&2; }
-
-# Text-like data: lines of words drawn from a fixed vocabulary, so that deflate
-# and LZMA2 find about what they find in source code or logs.
-write_text() {
-  python3 - "$1" "$2" <<'PY'
-import random, sys
-path, size = sys.argv[1], int(sys.argv[2])
-rng = random.Random(size)
-letters = "etaoinshrdlucmfwypvbgkjqxz"
-vocabulary = ["".join(rng.choices(letters, k=rng.randint(2, 10))) for _ in range(6000)]
-weights = [1.0 / (rank + 1) for rank in range(len(vocabulary))]
-written = 0
-with open(path, "w") as out:
-    while written < size:
-        words = rng.choices(vocabulary, weights, k=200000)
-        lines = [" ".join(words[i:i + 12]) for i in range(0, len(words), 12)]
-        block = "\n".join(lines) + "\n"
-        block = block[: size - written]
-        out.write(block)
-        written += len(block)
-PY
-}
-
-# Half text-like, half random bytes, in files of at most 32 MiB.
-make_mixed_tree() {
-  local tree=$1 mib_each=32 remaining=$((mixed_mib / 2)) part=0
-  mkdir -p "$tree/text" "$tree/binary"
-  while [ "$remaining" -gt 0 ]; do
-    local chunk=$((remaining < mib_each ? remaining : mib_each))
-    write_text "$tree/text/part$part.txt" $((chunk * 1024 * 1024))
-    head -c $((chunk * 1024 * 1024)) /dev/urandom >"$tree/binary/part$part.bin"
-    remaining=$((remaining - chunk))
-    part=$((part + 1))
-  done
-}
-
-# Many small files in nested folders: 20 folders of 10 subfolders.
-make_small_tree() {
-  python3 - "$1" "$small_files" <<'PY'
-import os, random, sys
-root, count = sys.argv[1], int(sys.argv[2])
-rng = random.Random(count)
-words = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"]
-for n in range(count):
-    folder = os.path.join(root, "d%02d" % (n % 20), "s%d" % (n // 20 % 10))
-    os.makedirs(folder, exist_ok=True)
-    text = " ".join(rng.choices(words, k=rng.randint(10, 400))) + "\n"
-    with open(os.path.join(folder, "f%05d.txt" % n), "w") as out:
-        out.write(text)
-PY
-}
+require_tools
+make_work_dir
 
 make_empty_tree() {
   python3 - "$1" "$2" <<'PY'
@@ -162,14 +100,10 @@ check_archive() {
   (cd "$(dirname "$tree")" && "$mvarc" compress "$format" "$archive" "$(basename "$tree")")
   7z x -bd -y "-o$out" "$archive" >/dev/null
   if ! diff -r -q "$tree" "$out/$(basename "$tree")" >/dev/null; then
-    echo "compress.sh: mvarc's $format archive of $(basename "$tree") differs from the tree" >&2
+    log "mvarc's $format archive of $(basename "$tree") differs from the tree"
     exit 1
   fi
   rm -rf "$out" "$archive"
-}
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 bench_case() {
@@ -223,8 +157,8 @@ wanted() { [[ $cases == *" $1 "* ]]; }
 
 mixed=$work/compress-mixed-$mixed_mib/mixed
 small=$work/compress-small-$small_files/small
-if wanted zip-mixed || wanted 7z-mixed; then cached_tree "$mixed" make_mixed_tree; fi
-if wanted zip-small || wanted 7z-small; then cached_tree "$small" make_small_tree; fi
+if wanted zip-mixed || wanted 7z-mixed; then cached_tree "$mixed" make_mixed_tree "$mixed_mib"; fi
+if wanted zip-small || wanted 7z-small; then cached_tree "$small" make_small_tree "$small_files"; fi
 log "$runs_small runs per program for many files, $runs_large for mixed data"
 printf "%-20s %8s %8s %5s %8s %8s %5s %11s %11s %6s\n" case "mvarc s" "7z s" ratio \
   "mvarc MiB" "7z MiB" ratio "mvarc B" "7z B" ratio

@@ -17,6 +17,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+bench_name=extract.sh
+# shellcheck source-path=SCRIPTDIR source=common.sh
+. "$here/common.sh"
 
 mvarc=${MVARC:-$root/build/tools/mvarc}
 runs=${BENCH_RUNS:-5}
@@ -26,77 +29,11 @@ time_target=1.05
 memory_target=1.2
 
 if [ ! -x "$mvarc" ]; then
-  echo "extract.sh: no mvarc at $mvarc (build it or set MVARC)" >&2
+  log "no mvarc at $mvarc (build it or set MVARC)"
   exit 1
 fi
-for tool in 7z python3 /usr/bin/time; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "extract.sh: $tool is missing (scripts/install-deps installs it)" >&2
-    exit 1
-  fi
-done
-
-if [ -n "${BENCH_DIR:-}" ]; then
-  work=$BENCH_DIR
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-bench-XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
-
-log() { echo "extract.sh: $*" >&2; }
-
-# Text-like data: lines of words drawn from a fixed vocabulary, so that deflate
-# and LZMA2 find about what they find in source code or logs.
-write_text() {
-  python3 - "$1" "$2" <<'PY'
-import random, sys
-path, size = sys.argv[1], int(sys.argv[2])
-rng = random.Random(size)
-letters = "etaoinshrdlucmfwypvbgkjqxz"
-vocabulary = ["".join(rng.choices(letters, k=rng.randint(2, 10))) for _ in range(6000)]
-weights = [1.0 / (rank + 1) for rank in range(len(vocabulary))]
-written = 0
-with open(path, "w") as out:
-    while written < size:
-        words = rng.choices(vocabulary, weights, k=200000)
-        lines = [" ".join(words[i:i + 12]) for i in range(0, len(words), 12)]
-        block = "\n".join(lines) + "\n"
-        block = block[: size - written]
-        out.write(block)
-        written += len(block)
-PY
-}
-
-# The mixed data set: half text-like, half random bytes, in files of at most
-# 32 MiB, so that both the compressing and the storing paths of the decoders run.
-make_mixed_tree() {
-  local tree=$1 mib_each=32 remaining=$((mixed_mib / 2)) part=0
-  mkdir -p "$tree/text" "$tree/binary"
-  while [ "$remaining" -gt 0 ]; do
-    local chunk=$((remaining < mib_each ? remaining : mib_each))
-    write_text "$tree/text/part$part.txt" $((chunk * 1024 * 1024))
-    head -c $((chunk * 1024 * 1024)) /dev/urandom >"$tree/binary/part$part.bin"
-    remaining=$((remaining - chunk))
-    part=$((part + 1))
-  done
-}
-
-# Many small files in nested folders: 20 folders of 10 subfolders by default.
-make_small_tree() {
-  python3 - "$1" "$small_files" <<'PY'
-import os, random, sys
-root, count = sys.argv[1], int(sys.argv[2])
-rng = random.Random(count)
-words = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"]
-for n in range(count):
-    folder = os.path.join(root, "d%02d" % (n % 20), "s%d" % (n // 20 % 10))
-    os.makedirs(folder, exist_ok=True)
-    text = " ".join(rng.choices(words, k=rng.randint(10, 400))) + "\n"
-    with open(os.path.join(folder, "f%05d.txt" % n), "w") as out:
-        out.write(text)
-PY
-}
+require_tools
+make_work_dir
 
 # Builds archive $1 from tree $2 with 7z options $3..; skipped when cached.
 make_archive() {
@@ -118,7 +55,7 @@ prepare_inputs() {
     if [ ! -f "$mixed/.complete" ]; then
       log "generating $mixed_mib MiB of mixed data"
       rm -rf "$mixed"
-      make_mixed_tree "$mixed"
+      make_mixed_tree "$mixed" "$mixed_mib"
       touch "$mixed/.complete"
     fi
     make_archive "$mixed_zip" "$mixed" -tzip -mm=Deflate -mx=5 -x!.complete
@@ -130,7 +67,7 @@ prepare_inputs() {
   if [ ! -s "$small_zip" ]; then
     rm -rf "$small"
     log "generating $small_files small files"
-    make_small_tree "$small"
+    make_small_tree "$small" "$small_files"
     make_archive "$small_zip" "$small" -tzip -mm=Deflate -mx=5
     rm -rf "$small"
   fi
@@ -156,14 +93,10 @@ check_same_output() {
   "$mvarc" extract "$archive" "$work/check-mvarc" >/dev/null
   7z x -bd -y "-o$work/check-7z" "$archive" >/dev/null
   if ! diff -r -q "$work/check-mvarc" "$work/check-7z" >/dev/null; then
-    echo "extract.sh: mvarc and 7z disagree on $(basename "$archive")" >&2
+    log "mvarc and 7z disagree on $(basename "$archive")"
     exit 1
   fi
   rm -rf "$work/check-mvarc" "$work/check-7z"
-}
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 bench_case() {

@@ -18,6 +18,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+bench_name=gui.sh
+# shellcheck source-path=SCRIPTDIR source=common.sh
+. "$here/common.sh"
 
 # One virtual display for every run, so its start-up is not counted.
 if [ -z "${DISPLAY:-}" ]; then
@@ -31,26 +34,12 @@ small_files=${BENCH_SMALL_FILES:-20000}
 fallback_mib=${BENCH_FALLBACK_MIB:-64}
 time_target=1.10
 
-log() { echo "gui.sh: $*" >&2; }
-
 if [ ! -x "$morvel" ]; then
   log "no morvel at $morvel (build it or set MORVEL)"
   exit 1
 fi
-for tool in 7z python3 /usr/bin/time; do
-  if ! command -v "$tool" >/dev/null; then
-    log "$tool is missing (scripts/install-deps installs it)"
-    exit 1
-  fi
-done
-
-if [ -n "${BENCH_DIR:-}" ]; then
-  work=$BENCH_DIR
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/morvel-bench-XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
+require_tools
+make_work_dir
 gui=$work/gui
 mkdir -p "$gui"
 
@@ -86,17 +75,7 @@ PY
 make_small() {
   local archive=$1 tree=$gui/small-tree
   rm -rf "$tree"
-  python3 - "$tree" "$small_files" <<'PY'
-import os, random, sys
-root, count = sys.argv[1], int(sys.argv[2])
-rng = random.Random(count)
-words = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"]
-for n in range(count):
-    folder = os.path.join(root, "d%02d" % (n % 20), "s%d" % (n // 20 % 10))
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "f%05d.txt" % n), "w") as out:
-        out.write(" ".join(rng.choices(words, k=rng.randint(10, 400))) + "\n")
-PY
+  make_small_tree "$tree" "$small_files"
   (cd "$tree" && 7z a -bd -y -tzip -mx=5 "$archive.part" . >/dev/null)
   mv "$archive.part" "$archive"
   rm -rf "$tree"
@@ -151,10 +130,6 @@ check_same_output() {
     exit 1
   fi
   rm -rf "$gui/check-morvel" "$gui/check-7z"
-}
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 bench_case() {
