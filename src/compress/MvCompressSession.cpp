@@ -43,19 +43,15 @@ HRESULT MvCompressSession::Compress()
 
 HRESULT MvCompressSession::UpdateInto(const std::string& path)
 {
-    auto* stream = new MvFileOutStream(path.c_str());
-    stream->AddRef();
-    const HRESULT result =
-        m_handler->UpdateItems(stream, static_cast<UInt32>(m_itemCount), m_updateCallback);
-    stream->Release();
-    return result;
+    const MvComRef<MvFileOutStream> stream(new MvFileOutStream(path.c_str()));
+    return m_handler->UpdateItems(stream.Get(), static_cast<UInt32>(m_itemCount), m_updateCallback);
 }
 
-ISetProperties* MvCompressSession::QuerySetProperties() const
+MvComRef<ISetProperties> MvCompressSession::QuerySetProperties() const
 {
     void* properties = nullptr;
     m_handler->QueryInterface(IID_ISetProperties, &properties);
-    return static_cast<ISetProperties*>(properties);
+    return MvComRef<ISetProperties>::Adopt(static_cast<ISetProperties*>(properties));
 }
 
 void MvCompressSession::SetProperty(ISetProperties* properties, const wchar_t* name, const PROPVARIANT& value)

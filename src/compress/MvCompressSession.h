@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../engine/MvComRef.h"
 #include "../engine/MvInterfaces.h"
 
 class MvUpdateCallback;
@@ -34,7 +35,7 @@ protected:
     // Sets one property through the handler's ISetProperties, when it has one;
     // the handler's answer is not needed, its defaults stay otherwise.
     static void SetProperty(ISetProperties* properties, const wchar_t* name, const PROPVARIANT& value);
-    ISetProperties* QuerySetProperties() const;
+    MvComRef<ISetProperties> QuerySetProperties() const;
 
     std::wstring m_destination;
     Int32 m_itemCount;

@@ -12,12 +12,11 @@ MvCompressSessionSevenZip::MvCompressSessionSevenZip(const wchar_t* destination,
 
 void MvCompressSessionSevenZip::ApplyProperties()
 {
-    ISetProperties* properties = QuerySetProperties();
-    if (properties == nullptr) {
+    const MvComRef<ISetProperties> properties = QuerySetProperties();
+    if (!properties) {
         return;
     }
     MvPropVariant value;
     value.SetUInt32(5);
-    SetProperty(properties, L"x", value);
-    properties->Release();
+    SetProperty(properties.Get(), L"x", value);
 }

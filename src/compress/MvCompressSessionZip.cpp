@@ -12,16 +12,15 @@ MvCompressSessionZip::MvCompressSessionZip(const wchar_t* destination, Int32 ite
 
 void MvCompressSessionZip::ApplyProperties()
 {
-    ISetProperties* properties = QuerySetProperties();
-    if (properties == nullptr) {
+    const MvComRef<ISetProperties> properties = QuerySetProperties();
+    if (!properties) {
         return;
     }
     // Two calls, level first: the handler takes each switch on its own.
     MvPropVariant value;
     value.SetUInt32(5);
-    SetProperty(properties, L"x", value);
+    SetProperty(properties.Get(), L"x", value);
     value.Clear();
     value.SetBool(true);
-    SetProperty(properties, L"cu", value);
-    properties->Release();
+    SetProperty(properties.Get(), L"cu", value);
 }

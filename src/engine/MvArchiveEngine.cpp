@@ -1,6 +1,7 @@
 #include "MvArchiveEngine.h"
 
 #include "../archive/MvArchive.h"
+#include "MvComRef.h"
 #include "MvExternalCodec.h"
 #include "MvFileInStream.h"
 #include "MvPropVariant.h"
@@ -62,11 +63,8 @@ HRESULT MvArchiveEngine::OpenArchive(const wchar_t* path, IArchiveOpenCallback* 
     if (format == nullptr) {
         return E_FAIL;
     }
-    auto* stream = new MvFileInStream(path);
-    stream->AddRef();
-    const HRESULT result = OpenWithFormat(path, stream, format, callback, out);
-    stream->Release();
-    return result;
+    const MvComRef<MvFileInStream> stream(new MvFileInStream(path));
+    return OpenWithFormat(path, stream.Get(), format, callback, out);
 }
 
 HRESULT MvArchiveEngine::OpenWithFormat(const wchar_t* path, IInStream* stream,

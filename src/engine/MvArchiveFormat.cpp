@@ -5,6 +5,7 @@
 
 #include "MvArchiveLibrary.h"
 #include "MvBstr.h"
+#include "MvComRef.h"
 #include "MvFileInStream.h"
 
 namespace {
@@ -57,15 +58,6 @@ bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b)
     }
     return true;
 }
-
-// Releases the stream reference taken for one format test.
-struct StreamReference {
-    explicit StreamReference(MvFileInStream* created) : stream(created) { stream->AddRef(); }
-    ~StreamReference() { stream->Release(); }
-    StreamReference(const StreamReference&) = delete;
-    StreamReference& operator=(const StreamReference&) = delete;
-    MvFileInStream* stream;
-};
 
 }  // namespace
 
@@ -137,8 +129,8 @@ UInt32 MvArchiveFormat::SignatureOffset() const
 
 bool MvArchiveFormat::MatchFile(const wchar_t* path) const
 {
-    StreamReference reference(new MvFileInStream(path));
-    return MatchSignature(reference.stream);
+    const MvComRef<MvFileInStream> stream(new MvFileInStream(path));
+    return MatchSignature(stream.Get());
 }
 
 bool MvArchiveFormat::MatchSignature(IInStream* stream) const

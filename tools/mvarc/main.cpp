@@ -17,6 +17,7 @@
 #include "compress/MvCompressSessionZip.h"
 #include "compress/MvFileItemCollection.h"
 #include "compress/MvUpdateCallback.h"
+#include "engine/MvComRef.h"
 #include "engine/MvUtf8.h"
 
 namespace {
@@ -40,15 +41,6 @@ int Finish(HRESULT result)
     return 1;
 }
 
-// Holds the first reference to a callback object for the length of one run.
-template <class Object>
-struct Reference {
-    explicit Reference(Object* created) : object(created) { object->AddRef(); }
-    ~Reference() { object->Release(); }
-    Reference(const Reference&) = delete;
-    Reference& operator=(const Reference&) = delete;
-    Object* object;
-};
 
 HRESULT Extract(const std::string& archivePath, const std::string& destination, bool hasPassword,
                 const std::string& password)
@@ -56,9 +48,9 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
     MvCommandLineDelegate delegate(hasPassword, mvutf8::ToWide(password));
     std::unique_ptr<MvArchive> archive;
     {
-        Reference<MvArchiveOpenAction> open(new MvArchiveOpenAction(mvutf8::ToWide(archivePath), &delegate));
-        const HRESULT opened = open.object->Run();
-        archive.reset(open.object->GetArchive());
+        MvComRef<MvArchiveOpenAction> open(new MvArchiveOpenAction(mvutf8::ToWide(archivePath), &delegate));
+        const HRESULT opened = open->Run();
+        archive.reset(open->GetArchive());
         if (opened != S_OK) {
             return opened;
         }
@@ -68,9 +60,9 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
     if (!boost::filesystem::is_directory(destination, error)) {
         return E_FAIL;
     }
-    Reference<MvArchiveExtractAction> extract(
+    MvComRef<MvArchiveExtractAction> extract(
         new MvArchiveExtractAction(archive.get(), mvutf8::ToWide(destination), &delegate));
-    return extract.object->Run();
+    return extract->Run();
 }
 
 int RunExtract(const std::vector<std::string>& args)
@@ -130,14 +122,14 @@ HRESULT Compress(const std::string& format, const std::string& archivePath, cons
     if (collected != S_OK) {
         return collected;
     }
-    Reference<MvUpdateCallback> callback(new MvUpdateCallback(&collection, &delegate));
+    MvComRef<MvUpdateCallback> callback(new MvUpdateCallback(&collection, &delegate));
     const std::wstring destination = mvutf8::ToWide(ChosenPath(archivePath));
     std::unique_ptr<MvCompressSession> session;
     if (format == "zip") {
-        session = std::make_unique<MvCompressSessionZip>(destination.c_str(), collection.GetCount(), callback.object);
+        session = std::make_unique<MvCompressSessionZip>(destination.c_str(), collection.GetCount(), callback.Get());
     } else {
         session = std::make_unique<MvCompressSessionSevenZip>(destination.c_str(), collection.GetCount(),
-                                                              callback.object);
+                                                              callback.Get());
     }
     return session->Compress();
 }
