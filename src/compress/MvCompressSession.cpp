@@ -47,15 +47,17 @@ HRESULT MvCompressSession::UpdateInto(const std::string& path)
     return m_handler->UpdateItems(stream.Get(), static_cast<UInt32>(m_itemCount), m_updateCallback);
 }
 
-MvComRef<ISetProperties> MvCompressSession::QuerySetProperties() const
+void MvCompressSession::SetEachProperty(
+    std::initializer_list<std::pair<const wchar_t*, MvPropVariant>> settings) const
 {
-    void* properties = nullptr;
-    m_handler->QueryInterface(IID_ISetProperties, &properties);
-    return MvComRef<ISetProperties>::Adopt(static_cast<ISetProperties*>(properties));
-}
-
-void MvCompressSession::SetProperty(ISetProperties* properties, const wchar_t* name, const PROPVARIANT& value)
-{
-    const wchar_t* const names[] = {name};
-    properties->SetProperties(names, &value, 1);
+    void* found = nullptr;
+    m_handler->QueryInterface(IID_ISetProperties, &found);
+    const auto properties = MvComRef<ISetProperties>::Adopt(static_cast<ISetProperties*>(found));
+    if (!properties) {
+        return;
+    }
+    for (const auto& [name, value] : settings) {
+        const wchar_t* const names[] = {name};
+        properties->SetProperties(names, &value, 1);
+    }
 }

@@ -12,11 +12,7 @@ MvCompressSessionSevenZip::MvCompressSessionSevenZip(const wchar_t* destination,
 
 void MvCompressSessionSevenZip::ApplyProperties()
 {
-    const MvComRef<ISetProperties> properties = QuerySetProperties();
-    if (!properties) {
-        return;
-    }
-    MvPropVariant value;
-    value.SetUInt32(5);
-    SetProperty(properties.Get(), L"x", value);
+    MvPropVariant level;
+    level.SetUInt32(5);
+    SetEachProperty({{L"x", level}});
 }

@@ -12,15 +12,10 @@ MvCompressSessionZip::MvCompressSessionZip(const wchar_t* destination, Int32 ite
 
 void MvCompressSessionZip::ApplyProperties()
 {
-    const MvComRef<ISetProperties> properties = QuerySetProperties();
-    if (!properties) {
-        return;
-    }
+    MvPropVariant level;
+    level.SetUInt32(5);
+    MvPropVariant utf8Names;
+    utf8Names.SetBool(true);
     // Two calls, level first: the handler takes each switch on its own.
-    MvPropVariant value;
-    value.SetUInt32(5);
-    SetProperty(properties.Get(), L"x", value);
-    value.Clear();
-    value.SetBool(true);
-    SetProperty(properties.Get(), L"cu", value);
+    SetEachProperty({{L"x", level}, {L"cu", utf8Names}});
 }
