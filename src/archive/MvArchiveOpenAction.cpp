@@ -1,6 +1,7 @@
 #include "MvArchiveOpenAction.h"
 
 #include "../engine/MvArchiveEngine.h"
+#include "MvArchive.h"
 
 MvArchiveOpenAction::MvArchiveOpenAction(const std::wstring& path, MvArchiveOpenActionDelegate* delegate)
     : m_path(path), m_delegate(delegate)
@@ -9,7 +10,13 @@ MvArchiveOpenAction::MvArchiveOpenAction(const std::wstring& path, MvArchiveOpen
 
 HRESULT MvArchiveOpenAction::Run()
 {
-    return MvArchiveEngine::Instance().OpenArchive(m_path.c_str(), this, &m_archive);
+    const MvArchiveFormat* format = nullptr;
+    IInArchive* reader = nullptr;
+    const HRESULT opened = MvArchiveEngine::Instance().OpenArchive(m_path.c_str(), this, &format, &reader);
+    if (opened == S_OK) {
+        m_archive = new MvArchive(m_path, format, reader);
+    }
+    return opened;
 }
 
 HRESULT MvArchiveOpenAction::QueryInterface(const GUID& iid, void** out)

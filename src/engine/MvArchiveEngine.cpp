@@ -1,6 +1,6 @@
 #include "MvArchiveEngine.h"
 
-#include "../archive/MvArchive.h"
+#include "MvArchiveFormat.h"
 #include "MvComRef.h"
 #include "MvExternalCodec.h"
 #include "MvFileInStream.h"
@@ -57,19 +57,18 @@ const MvArchiveFormat* MvArchiveEngine::FindFormatForFile(const wchar_t* path) c
 }
 
 HRESULT MvArchiveEngine::OpenArchive(const wchar_t* path, IArchiveOpenCallback* callback,
-                                     MvArchive** out) const
+                                     const MvArchiveFormat** format, IInArchive** reader) const
 {
-    const MvArchiveFormat* format = FindFormatForFile(path);
-    if (format == nullptr) {
+    *format = FindFormatForFile(path);
+    if (*format == nullptr) {
         return E_FAIL;
     }
     const MvComRef<MvFileInStream> stream(new MvFileInStream(path));
-    return OpenWithFormat(path, stream.Get(), format, callback, out);
+    return OpenWithFormat(stream.Get(), *format, callback, reader);
 }
 
-HRESULT MvArchiveEngine::OpenWithFormat(const wchar_t* path, IInStream* stream,
-                                        const MvArchiveFormat* format,
-                                        IArchiveOpenCallback* callback, MvArchive** out) const
+HRESULT MvArchiveEngine::OpenWithFormat(IInStream* stream, const MvArchiveFormat* format,
+                                        IArchiveOpenCallback* callback, IInArchive** out) const
 {
     IInArchive* reader = nullptr;
     const HRESULT created = format->CreateInArchive(&reader);
@@ -94,7 +93,7 @@ HRESULT MvArchiveEngine::OpenWithFormat(const wchar_t* path, IInStream* stream,
         reader->Release();
         return E_FAIL;
     }
-    *out = new MvArchive(path, format, reader);
+    *out = reader;
     return S_OK;
 }
 

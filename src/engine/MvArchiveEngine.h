@@ -9,7 +9,6 @@
 #include "MvArchiveLibrary.h"
 #include "MvInterfaces.h"
 
-class MvArchive;
 class MvArchiveFormat;
 class MvExternalCodec;
 
@@ -18,9 +17,12 @@ public:
     static MvArchiveEngine& Instance();
 
     const MvArchiveFormat* FindFormatForFile(const wchar_t* path) const;
-    HRESULT OpenArchive(const wchar_t* path, IArchiveOpenCallback* callback, MvArchive** out) const;
-    HRESULT OpenWithFormat(const wchar_t* path, IInStream* stream, const MvArchiveFormat* format,
-                           IArchiveOpenCallback* callback, MvArchive** out) const;
+    // Both hand the caller a reference to the opened reader; OpenArchive also
+    // names the format it chose from the file name.
+    HRESULT OpenArchive(const wchar_t* path, IArchiveOpenCallback* callback,
+                        const MvArchiveFormat** format, IInArchive** reader) const;
+    HRESULT OpenWithFormat(IInStream* stream, const MvArchiveFormat* format,
+                           IArchiveOpenCallback* callback, IInArchive** out) const;
     IOutArchive* CreateSevenZipOutArchive() const;
     IOutArchive* CreateZipOutArchive() const;
 
