@@ -1,5 +1,8 @@
 // Receives progress, per-item results and password requests while an archive
-// is being extracted. Called on the extracting thread.
+// is being extracted. Called on the extracting thread. Every operation has a
+// default, so a delegate overrides only what it cares about: progress and item
+// results are taken as they come, and a password question is refused, since
+// nobody is there to answer it.
 #pragma once
 
 #include "../engine/MvComTypes.h"
@@ -7,10 +10,13 @@
 class MvArchiveExtractActionDelegate {
 public:
     virtual ~MvArchiveExtractActionDelegate() = default;
-    virtual HRESULT SetTotal(UInt64 total) = 0;
-    virtual HRESULT SetCompleted(const UInt64* completed) = 0;
-    virtual HRESULT PrepareOperation(Int32 askExtractMode) = 0;
-    virtual HRESULT SetOperationResult(Int32 operationResult) = 0;
-    virtual HRESULT ReportExtractResult(UInt32 indexType, UInt32 index, Int32 operationResult) = 0;
-    virtual HRESULT CryptoGetTextPassword(BSTR* password) = 0;
+    virtual HRESULT SetTotal(UInt64 /*total*/) { return S_OK; }
+    virtual HRESULT SetCompleted(const UInt64* /*completed*/) { return S_OK; }
+    virtual HRESULT PrepareOperation(Int32 /*askExtractMode*/) { return S_OK; }
+    virtual HRESULT SetOperationResult(Int32 /*operationResult*/) { return S_OK; }
+    virtual HRESULT ReportExtractResult(UInt32 /*indexType*/, UInt32 /*index*/, Int32 /*operationResult*/)
+    {
+        return S_OK;
+    }
+    virtual HRESULT CryptoGetTextPassword(BSTR* /*password*/) { return E_ABORT; }
 };

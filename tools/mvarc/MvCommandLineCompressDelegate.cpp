@@ -9,8 +9,3 @@ Int32 MvCommandLineCompressDelegate::OnCover(const std::string& /*newPath*/, con
 {
     return m_coverAnswer;
 }
-
-HRESULT MvCommandLineCompressDelegate::SetProgress(double /*percent*/)
-{
-    return S_OK;
-}

@@ -1,5 +1,6 @@
 // Answers the compression's questions for mvarc: every duplicate name gets the
-// answer chosen on the command line, and progress is never refused.
+// answer chosen on the command line; progress takes the default, which never
+// refuses.
 #pragma once
 
 #include "compress/MvFileItemCollection.h"
@@ -11,7 +12,6 @@ public:
 
     Int32 OnCover(const std::string& newPath, const MvFileItem& existingItem,
                   const std::string& archiveName) override;
-    HRESULT SetProgress(double percent) override;
 
 private:
     Int32 m_coverAnswer;
