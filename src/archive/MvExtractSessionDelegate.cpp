@@ -1,0 +1,8 @@
+#include "MvExtractSessionDelegate.h"
+
+#include "MvExtractSession.h"
+
+void MvExtractSessionDelegate::PasswordNeeded(MvExtractSession& session, bool /*afterWrongPassword*/)
+{
+    session.RefusePassword();
+}

@@ -1,0 +1,22 @@
+// What an extraction session asks of its owner: a password, and attention when
+// the progress moved. Both are called on the thread that runs the session.
+// The defaults refuse every password and ignore progress, so an owner
+// overrides only what it offers.
+#pragma once
+
+class MvExtractSession;
+
+class MvExtractSessionDelegate {
+public:
+    virtual ~MvExtractSessionDelegate() = default;
+
+    // The session needs a password. Answer with session.GivePassword or
+    // session.RefusePassword, from any thread, right here or later: the
+    // running thread waits for the answer (or for Cancel). afterWrongPassword
+    // tells that the library has just rejected the previous one.
+    virtual void PasswordNeeded(MvExtractSession& session, bool afterWrongPassword);
+
+    // The extraction's completed amount moved; read it with session.Completed()
+    // and session.Total().
+    virtual void ProgressChanged(MvExtractSession& /*session*/) {}
+};
