@@ -9,10 +9,7 @@
 #include <boost/filesystem.hpp>
 
 #include "MvCommandLineCompressDelegate.h"
-#include "MvCommandLineDelegate.h"
-#include "archive/MvArchive.h"
-#include "archive/MvArchiveExtractAction.h"
-#include "archive/MvArchiveOpenAction.h"
+#include "archive/MvExtractSession.h"
 #include "compress/MvCompressSessionSevenZip.h"
 #include "compress/MvCompressSessionZip.h"
 #include "compress/MvFileItemCollection.h"
@@ -41,28 +38,18 @@ int Finish(HRESULT result)
     return 1;
 }
 
-
+// A password from the command line is handed out until the library rejects
+// it; then, with nobody to ask, the session's question is refused.
 HRESULT Extract(const std::string& archivePath, const std::string& destination, bool hasPassword,
                 const std::string& password)
 {
-    MvCommandLineDelegate delegate(hasPassword, mvutf8::ToWide(password));
-    std::unique_ptr<MvArchive> archive;
-    {
-        MvComRef<MvArchiveOpenAction> open(new MvArchiveOpenAction(mvutf8::ToWide(archivePath), &delegate));
-        const HRESULT opened = open->Run();
-        archive.reset(open->GetArchive());
-        if (opened != S_OK) {
-            return opened;
-        }
+    MvExtractSession session(archivePath, nullptr);
+    session.SetDestination(destination);
+    if (hasPassword) {
+        session.GivePassword(password);
     }
-    boost::system::error_code error;
-    boost::filesystem::create_directories(destination, error);
-    if (!boost::filesystem::is_directory(destination, error)) {
-        return E_FAIL;
-    }
-    MvComRef<MvArchiveExtractAction> extract(
-        new MvArchiveExtractAction(archive.get(), mvutf8::ToWide(destination), &delegate));
-    return extract->Run();
+    session.Run();
+    return session.Result();
 }
 
 int RunExtract(const std::vector<std::string>& args)
