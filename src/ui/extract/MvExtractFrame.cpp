@@ -11,19 +11,15 @@
 
 #include "app/MvDesktop.h"
 #include "app/MvPreferences.h"
-#include "archive/MvArchive.h"
-#include "archive/MvArchiveExtractAction.h"
-#include "archive/MvArchiveOpenAction.h"
-#include "engine/MvBstr.h"
+#include "archive/MvExtractSession.h"
+#include "engine/MvUtf8.h"
 #include "resources/MvResources.h"
-#include "MvExtractBackgroundThread.h"
-#include "MvExtractDestination.h"
+#include "ui/MvWorkerThread.h"
 #include "MvGetPasswordDialog.h"
-#include "MvOpenBackgroundThread.h"
 
 namespace {
 
-namespace NResult = NArchive::NExtract::NOperationResult;
+using Verdict = MvExtractSession::Verdict;
 
 const wxSize kFrameSize(500, 120);
 const wxSize kIconSize(48, 48);
@@ -42,11 +38,16 @@ wxString FileNameOf(const wxString& path)
     return slash == wxString::npos ? path : path.substr(slash + 1);
 }
 
-// Results after which an item's data cannot be trusted. Trailing data after a
-// complete item leaves the item itself intact.
-bool IsDamagedResult(Int32 result)
+// The window's texts and the session's paths meet only here: the file
+// system's names are UTF-8 on this system's locale.
+std::string PathBytes(const wxString& path)
 {
-    return result != NResult::kOK && result != NResult::kDataAfterEnd;
+    return mvutf8::FromWide(path.ToStdWstring());
+}
+
+wxString PathText(const std::string& path)
+{
+    return wxString::FromUTF8(path.data(), path.size());
 }
 
 }  // namespace
@@ -54,10 +55,7 @@ bool IsDamagedResult(Int32 result)
 wxBEGIN_EVENT_TABLE(MvExtractFrame, wxFrame)
     EVT_CLOSE(MvExtractFrame::OnClose)
     EVT_BUTTON(wxID_CLOSE, MvExtractFrame::OnCloseButton)
-    EVT_THREAD(MvExtractFrame::ID_OPEN_SUCCEEDED, MvExtractFrame::OnOpenSucceeded)
-    EVT_THREAD(MvExtractFrame::ID_OPEN_FAILED, MvExtractFrame::OnOpenFailed)
-    EVT_THREAD(MvExtractFrame::ID_EXTRACT_SUCCEEDED, MvExtractFrame::OnExtractSucceeded)
-    EVT_THREAD(MvExtractFrame::ID_EXTRACT_FAILED, MvExtractFrame::OnExtractFailed)
+    EVT_THREAD(MvExtractFrame::ID_SESSION_ENDED, MvExtractFrame::OnSessionEnded)
     EVT_THREAD(MvExtractFrame::ID_EXTRACT_PROGRESS, MvExtractFrame::OnProgress)
     EVT_THREAD(MvExtractFrame::ID_PASSWORD_REQUEST, MvExtractFrame::OnPasswordRequest)
 wxEND_EVENT_TABLE()
@@ -69,9 +67,7 @@ void MvExtractFrame::SetFolderOpener(FolderOpener opener)
 
 MvExtractFrame::MvExtractFrame(const wxString& archivePath)
     : wxFrame(nullptr, wxID_ANY, "Morvel", wxDefaultPosition, kFrameSize, wxCAPTION | wxCLOSE_BOX, "frame"),
-      m_archivePath(archivePath),
-      m_passwordReady(m_lock),
-      m_workerDone(m_workerLock)
+      m_archivePath(archivePath)
 {
     SetMinSize(kFrameSize);
     SetMaxSize(kFrameSize);
@@ -81,16 +77,12 @@ MvExtractFrame::MvExtractFrame(const wxString& archivePath)
 
 MvExtractFrame::~MvExtractFrame()
 {
-    // Normally the worker has long ended; this only covers the moment between
-    // its end event and its last call.
-    m_cancelRequested = true;
-    {
-        wxMutexLocker lock(m_lock);
-        m_passwordRefused = true;
-        m_passwordReady.Broadcast();
+    // Normally the worker has long ended; this covers a window destroyed by
+    // other means while it runs.
+    if (m_session != nullptr) {
+        m_session->Cancel();
     }
-    WaitForWorker();
-    delete m_archive;
+    JoinWorker();
     if (MvProgressStatistics::Enabled()) {
         m_statistics.Print();
     }
@@ -133,191 +125,78 @@ void MvExtractFrame::CreateControls()
 void MvExtractFrame::ShowAndStart()
 {
     Show(true);
-    StartOpen();
+    StartSession();
 }
 
-void MvExtractFrame::StartOpen()
+void MvExtractFrame::StartSession()
 {
-    auto* action = new MvArchiveOpenAction(m_archivePath.ToStdWstring(), this);
-    StartWorker(new MvOpenBackgroundThread(this, action), ID_OPEN_FAILED);
-}
-
-void MvExtractFrame::StartExtract()
-{
-    {
-        wxMutexLocker lock(m_lock);
-        m_itemFailed = false;
-        m_passwordGiven = false;
-    }
-    m_total = 0;
-    m_completed = 0;
-    auto* action = new MvArchiveExtractAction(m_archive, m_destination.ToStdWstring(), this);
-    StartWorker(new MvExtractBackgroundThread(this, action), ID_EXTRACT_FAILED);
-}
-
-void MvExtractFrame::StartWorker(wxThread* worker, int failedEventId)
-{
-    {
-        wxMutexLocker lock(m_workerLock);
-        ++m_workersRunning;
-    }
-    if (worker->Run() != wxTHREAD_NO_ERROR) {
-        // A detached thread that never ran is the starter's to delete; the
-        // window still has to reach its end, or it could never be closed.
-        delete worker;
-        WorkerEnded(failedEventId);
+    MvExtractSessionDelegate* delegate = this;
+    m_session = std::make_unique<MvExtractSession>(PathBytes(m_archivePath), delegate);
+    m_worker = std::make_unique<MvWorkerThread>([this] {
+        m_session->Run();
+        wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, ID_SESSION_ENDED));
+    });
+    if (!m_worker->Start()) {
+        m_worker.reset();
+        ShowMessage(Text("无法开始解压。"));
+        Finish();
     }
 }
 
-void MvExtractFrame::AdoptArchive(MvArchive* archive)
+void MvExtractFrame::JoinWorker()
 {
-    m_archive = archive;
-}
-
-void MvExtractFrame::WorkerEnded(int eventId)
-{
-    wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, eventId));
-    wxMutexLocker lock(m_workerLock);
-    --m_workersRunning;
-    m_lastWorkerEvent = eventId;
-    m_workerDone.Broadcast();
-}
-
-void MvExtractFrame::WaitForWorker()
-{
-    wxMutexLocker lock(m_workerLock);
-    while (m_workersRunning > 0) {
-        m_workerDone.Wait();
+    if (m_worker != nullptr) {
+        m_worker->Join();
+        m_worker.reset();
     }
 }
 
-// ---- Open delegate -------------------------------------------------------
+// ---- Session delegate (worker) ---------------------------------------------
 
-HRESULT MvExtractFrame::SetTotal(const UInt64* /*files*/, const UInt64* /*bytes*/)
+void MvExtractFrame::PasswordNeeded(MvExtractSession& /*session*/, bool /*afterWrongPassword*/)
 {
-    return S_OK;
+    wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, ID_PASSWORD_REQUEST));
 }
 
-HRESULT MvExtractFrame::SetCompleted(const UInt64* /*files*/, const UInt64* /*bytes*/)
+void MvExtractFrame::ProgressChanged(MvExtractSession& /*session*/)
 {
-    return S_OK;
-}
-
-HRESULT MvExtractFrame::SetSubArchiveName(const wchar_t* /*name*/)
-{
-    return S_OK;
-}
-
-HRESULT MvExtractFrame::CryptoGetTextPassword2(Int32* passwordIsDefined, BSTR* password)
-{
-    const HRESULT result = CryptoGetTextPassword(password);
-    if (result == S_OK) {
-        *passwordIsDefined = -1;
-    }
-    return result;
-}
-
-// ---- Extract delegate ----------------------------------------------------
-
-HRESULT MvExtractFrame::SetTotal(UInt64 total)
-{
-    m_total = total;
-    return S_OK;
-}
-
-HRESULT MvExtractFrame::SetCompleted(const UInt64* completed)
-{
-    if (m_cancelRequested) {
-        return E_ABORT;
-    }
-    if (completed != nullptr) {
-        m_completed = *completed;
-    }
     auto* event = new wxThreadEvent(wxEVT_THREAD, ID_EXTRACT_PROGRESS);
     event->SetExtraLong(static_cast<long>(MvProgressStatistics::Stamp()));
     wxQueueEvent(this, event);
-    return S_OK;
 }
 
-HRESULT MvExtractFrame::PrepareOperation(Int32 /*askExtractMode*/)
-{
-    return S_OK;
-}
-
-HRESULT MvExtractFrame::SetOperationResult(Int32 operationResult)
-{
-    wxMutexLocker lock(m_lock);
-    if (operationResult == NResult::kWrongPassword) {
-        m_wrongPassword = true;
-        m_password.clear();
-        return E_FAIL;
-    }
-    if (IsDamagedResult(operationResult)) {
-        // A damaged item must not let the extraction pass for a success.
-        m_itemFailed = true;
-        return E_FAIL;
-    }
-    return S_OK;
-}
-
-HRESULT MvExtractFrame::ReportExtractResult(UInt32 /*indexType*/, UInt32 /*index*/, Int32 operationResult)
-{
-    if (IsDamagedResult(operationResult)) {
-        wxMutexLocker lock(m_lock);
-        m_itemFailed = true;
-    }
-    return S_OK;
-}
-
-// ---- Password hand-over --------------------------------------------------
-
-HRESULT MvExtractFrame::CryptoGetTextPassword(BSTR* password)
-{
-    wxMutexLocker lock(m_lock);
-    if (m_password.empty() && !m_passwordRefused) {
-        wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, ID_PASSWORD_REQUEST));
-        while (m_password.empty() && !m_passwordRefused) {
-            m_passwordReady.Wait();
-        }
-    }
-    if (m_passwordRefused) {
-        return E_ABORT;
-    }
-    *password = mvcom::SysAllocString(m_password.wc_str());
-    if (*password == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    m_passwordGiven = true;
-    return S_OK;
-}
+// ---- Password dialog -------------------------------------------------------
 
 void MvExtractFrame::OnPasswordRequest(wxThreadEvent& /*event*/)
 {
-    if (IsDone()) {
+    if (m_finished || m_session == nullptr) {
         return;
     }
-    {
-        wxMutexLocker lock(m_lock);
-        const wxString prompt = wxString::Format(Text("请输入“%s”的密码"), FileNameOf(m_archivePath));
-        while (m_password.empty() && !m_passwordRefused) {
-            MvGetPasswordDialog dialog(this, prompt, "Morvel");
-            m_passwordDialog = &dialog;
-            const int answer = dialog.ShowModal();
-            m_passwordDialog = nullptr;
-            if (answer != wxID_OK || m_forceClosing) {
-                m_passwordRefused = true;
-                break;
-            }
-            m_password = dialog.GetPassword();
+    // The session waits on its own; nothing here is locked while the dialog runs.
+    const wxString prompt = wxString::Format(Text("请输入“%s”的密码"), FileNameOf(m_archivePath));
+    wxString password;
+    while (password.empty() && !m_forceClosing) {
+        MvGetPasswordDialog dialog(this, prompt, "Morvel");
+        m_passwordDialog = &dialog;
+        const int answer = dialog.ShowModal();
+        m_passwordDialog = nullptr;
+        if (answer != wxID_OK || m_forceClosing) {
+            password.clear();
+            break;
         }
-        m_passwordReady.Broadcast();
+        password = dialog.GetPassword();
+    }
+    if (password.empty()) {
+        m_session->RefusePassword();
+    } else {
+        m_session->GivePassword(password.utf8_string());
     }
     if (m_forceClosing) {
         TearDownUnderWorker();
     }
 }
 
-// ---- Closing -------------------------------------------------------------
+// ---- Closing ---------------------------------------------------------------
 
 void MvExtractFrame::OnClose(wxCloseEvent& event)
 {
@@ -329,7 +208,12 @@ void MvExtractFrame::OnClose(wxCloseEvent& event)
         TearDownUnderWorker();
         return;
     }
+    // The session stops at the library's next progress call and takes back
+    // what it made; its end closes the window.
     m_cancelRequested = true;
+    if (m_session != nullptr) {
+        m_session->Cancel();
+    }
     event.Veto();
 }
 
@@ -342,37 +226,21 @@ void MvExtractFrame::TearDownUnderWorker()
 {
     m_cancelRequested = true;
     m_forceClosing = true;
+    if (m_session != nullptr) {
+        m_session->Cancel();
+    }
     if (m_passwordDialog != nullptr) {
-        // The dialog's handler holds m_lock; it finishes the tear-down once
-        // the dialog is gone.
+        // The dialog's handler is still on the stack; it finishes the
+        // tear-down once the dialog is gone.
         if (m_passwordDialog->IsModal()) {
             m_passwordDialog->EndModal(wxID_CANCEL);
         }
         return;
     }
-    {
-        wxMutexLocker lock(m_lock);
-        m_passwordRefused = true;
-        m_passwordReady.Broadcast();
-    }
-    WaitForWorker();
-    // The worker's end event will not be handled any more; only a complete
-    // extraction keeps its folder.
-    bool itemFailed;
-    {
-        wxMutexLocker lock(m_lock);
-        itemFailed = m_itemFailed;
-    }
-    if (m_lastWorkerEvent != ID_EXTRACT_SUCCEEDED || itemFailed) {
-        RemoveCreatedDestination();
-    }
+    // The cancelled session has removed what it made by the time it returns.
+    JoinWorker();
     m_finished = true;
     Destroy();
-}
-
-bool MvExtractFrame::IsDone() const
-{
-    return m_finished;
 }
 
 void MvExtractFrame::Finish()
@@ -381,118 +249,68 @@ void MvExtractFrame::Finish()
     Close(false);
 }
 
-void MvExtractFrame::RemoveCreatedDestination()
-{
-    if (m_destinationCreated) {
-        MvExtractDestination::Remove(m_destination);
-        m_destinationCreated = false;
-    }
-}
-
 void MvExtractFrame::ShowMessage(const wxString& message)
 {
     wxMessageBox(message, "Morvel", wxOK | wxICON_EXCLAMATION, nullptr);
 }
 
-// ---- Worker results ------------------------------------------------------
+// ---- The session's end -----------------------------------------------------
 
-void MvExtractFrame::OnOpenSucceeded(wxThreadEvent& /*event*/)
+void MvExtractFrame::OnSessionEnded(wxThreadEvent& /*event*/)
 {
-    if (IsDone()) {
+    if (m_finished) {
         return;
     }
-    wxString folder;
-    if (MvExtractDestination::Create(m_archivePath, folder) != 0) {
-        ShowMessage(wxString::Format(Text("无法创建文件夹“%s”。"), folder));
-        Finish();
-        return;
-    }
-    m_destination = folder;
-    m_destinationCreated = true;
-    StartExtract();
-}
-
-void MvExtractFrame::OnOpenFailed(wxThreadEvent& /*event*/)
-{
-    if (IsDone()) {
-        return;
-    }
-    bool refused;
-    {
-        wxMutexLocker lock(m_lock);
-        refused = m_passwordRefused;
-    }
-    if (!refused) {
-        ShowMessage(Text("文件损坏,或不被支持的格式！"));
-    }
+    JoinWorker();
+    ShowVerdict();
     Finish();
 }
 
-void MvExtractFrame::OnExtractSucceeded(wxThreadEvent& /*event*/)
+void MvExtractFrame::ShowVerdict()
 {
-    if (IsDone()) {
-        return;
-    }
-    bool itemFailed;
-    {
-        wxMutexLocker lock(m_lock);
-        itemFailed = m_itemFailed;
-    }
-    if (itemFailed) {
-        ExtractionFailed();
-        return;
-    }
-    if (!m_cancelRequested && MvPreferences::Instance().GetExtractRevealFinder()) {
-        g_folderOpener(m_destination);
-    }
-    Finish();
-}
-
-void MvExtractFrame::OnExtractFailed(wxThreadEvent& /*event*/)
-{
-    if (IsDone()) {
-        return;
-    }
-    bool retry;
-    {
-        wxMutexLocker lock(m_lock);
-        retry = m_wrongPassword && !m_passwordRefused && !m_cancelRequested;
-        m_wrongPassword = false;
-    }
-    if (retry) {
-        StartExtract();
-        return;
-    }
-    ExtractionFailed();
-}
-
-void MvExtractFrame::ExtractionFailed()
-{
-    RemoveCreatedDestination();
-    bool refused, itemFailed, passwordGiven;
-    {
-        wxMutexLocker lock(m_lock);
-        refused = m_passwordRefused;
-        itemFailed = m_itemFailed;
-        passwordGiven = m_passwordGiven;
-    }
-    // Cancelling and refusing a password are the user's own doing; any other
-    // failure must not look like the silent close of a success.
-    if (!m_cancelRequested && !refused) {
-        if (itemFailed) {
-            ShowMessage(passwordGiven ? Text("数据错误，可能是密码不正确。") : Text("文件损坏,或不被支持的格式！"));
-        } else {
-            ShowMessage(wxString::Format(Text("无法解压到文件夹“%s”。"), m_destination));
+    const MvExtractSession& session = *m_session;
+    const wxString destination = PathText(session.Destination());
+    switch (session.GetVerdict()) {
+    case Verdict::Succeeded:
+        if (!m_cancelRequested && MvPreferences::Instance().GetExtractRevealFinder()) {
+            g_folderOpener(destination);
         }
+        return;
+    case Verdict::NotRun:
+    case Verdict::Cancelled:
+    case Verdict::WrongPassword:
+        // The user's own doing: a cancel, or a password dialog turned away.
+        return;
+    default:
+        break;
     }
-    Finish();
+    // Any other failure must not look like the silent close of a success; a
+    // close the user asked for explains itself, though.
+    if (m_cancelRequested) {
+        return;
+    }
+    switch (session.GetVerdict()) {
+    case Verdict::NotOpened:
+        ShowMessage(Text("文件损坏,或不被支持的格式！"));
+        break;
+    case Verdict::DestinationNotCreated:
+        ShowMessage(wxString::Format(Text("无法创建文件夹“%s”。"), destination));
+        break;
+    case Verdict::DamagedItems:
+        ShowMessage(session.PasswordWasGiven() ? Text("数据错误，可能是密码不正确。")
+                                               : Text("文件损坏,或不被支持的格式！"));
+        break;
+    default:
+        ShowMessage(wxString::Format(Text("无法解压到文件夹“%s”。"), destination));
+        break;
+    }
 }
 
 void MvExtractFrame::OnProgress(wxThreadEvent& event)
 {
     const auto started = MvProgressStatistics::Clock::now();
-    const std::uint64_t total = m_total;
-    const std::uint64_t completed = m_completed;
+    const std::uint64_t total = m_session->Total();
+    const std::uint64_t completed = m_session->Completed();
     int value = 0;
     if (total != 0) {
         const float percent = static_cast<float>(completed) * 100.0f / static_cast<float>(total);
