@@ -172,6 +172,11 @@ void MvExtractFrame::OnPasswordRequest(wxThreadEvent& /*event*/)
     if (m_finished || m_session == nullptr) {
         return;
     }
+    if (m_cancelRequested) {
+        // A close came first; the question is moot.
+        m_session->RefusePassword();
+        return;
+    }
     // The session waits on its own; nothing here is locked while the dialog runs.
     const wxString prompt = wxString::Format(Text("请输入“%s”的密码"), FileNameOf(m_archivePath));
     wxString password;
