@@ -3,13 +3,15 @@
 #include "../engine/MvArchiveFormat.h"
 #include "../engine/MvBstr.h"
 #include "../engine/MvPropVariant.h"
+#include "../engine/MvReaderDamage.h"
 
 namespace {
 constexpr UInt32 kAllItems = 0xFFFFFFFFu;
 }
 
-MvArchive::MvArchive(const std::wstring& path, const MvArchiveFormat* format, IInArchive* reader)
-    : m_path(path), m_reader(reader), m_format(format)
+MvArchive::MvArchive(const std::wstring& path, const MvArchiveFormat* format, IInArchive* reader,
+                     UInt64 archiveSize)
+    : m_path(path), m_reader(reader), m_format(format), m_archiveSize(archiveSize)
 {
     m_reader->GetNumberOfItems(&m_itemCount);
     m_items.reserve(m_itemCount);
@@ -54,4 +56,14 @@ const MvArchiveItem* MvArchive::GetItem(UInt32 index) const
 HRESULT MvArchive::ExtractAll(IArchiveExtractCallback* callback) const
 {
     return m_reader->Extract(nullptr, kAllItems, 0, callback);
+}
+
+void MvArchive::ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const
+{
+    m_reader->GetProperty(index, id, value);
+}
+
+bool MvArchive::ReaderReportsDamage() const
+{
+    return MvReaderReportsDamage(m_reader, m_archiveSize);
 }

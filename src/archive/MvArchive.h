@@ -15,13 +15,21 @@ class MvArchiveFormat;
 class MvArchive {
 public:
     // Takes over the caller's reference to reader.
-    MvArchive(const std::wstring& path, const MvArchiveFormat* format, IInArchive* reader);
+    // archiveSize is the archive file's size, against which the reader's idea of
+    // its size is checked after an extraction.
+    MvArchive(const std::wstring& path, const MvArchiveFormat* format, IInArchive* reader,
+              UInt64 archiveSize = ~UInt64(0));
     ~MvArchive();
     MvArchive(const MvArchive&) = delete;
     MvArchive& operator=(const MvArchive&) = delete;
 
     const MvArchiveItem* GetItem(UInt32 index) const;
     HRESULT ExtractAll(IArchiveExtractCallback* callback) const;
+    // One of the reader's item properties; the value stays VT_EMPTY when the
+    // reader has none.
+    void ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const;
+    // Damage the reader has flagged so far, bytes after the end excepted.
+    bool ReaderReportsDamage() const;
 
     const std::wstring& Path() const { return m_path; }
     const MvArchiveFormat* Format() const { return m_format; }
@@ -35,6 +43,7 @@ private:
     IInArchive* m_reader;
     const MvArchiveFormat* m_format;
     UInt32 m_itemCount = 0;
+    UInt64 m_archiveSize;
     // Entry i is the item with index i, so the vector itself is the index.
     std::vector<MvArchiveItem> m_items;
 };

@@ -1,15 +1,29 @@
 #include "MvArchiveExtractAction.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <boost/filesystem.hpp>
+#include <string>
+#include <utility>
 
+#include "../engine/MvBstr.h"
 #include "../engine/MvFileBase.h"
-#include "../engine/MvFileOutStream.h"
+#include "../engine/MvPropVariant.h"
+#include "../engine/MvUtf8.h"
 #include "MvArchive.h"
 
 namespace {
+
+namespace NResult = NArchive::NExtract::NOperationResult;
+
+constexpr Int32 kAskSkip = 2;
+// Unix mode bits travel in the upper half of kpidAttrib when this bit is set.
+constexpr UInt32 kAttribUnixExtension = 0x8000;
+constexpr UInt32 kExecuteBits = 0111;
+// 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
+constexpr UInt64 kUnixEpochInFileTime = 116444736000000000ull;
 
 void AppendComponents(std::string_view part, std::vector<std::string>& components)
 {
@@ -40,20 +54,63 @@ bool IsRealFolder(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+timespec ToTimespec(FILETIME time)
+{
+    const UInt64 ticks = (static_cast<UInt64>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    const auto sinceEpoch = static_cast<Int64>(ticks) - static_cast<Int64>(kUnixEpochInFileTime);
+    Int64 seconds = sinceEpoch / 10000000;
+    Int64 remainder = sinceEpoch % 10000000;
+    if (remainder < 0) {
+        remainder += 10000000;
+        --seconds;
+    }
+    timespec value{};
+    value.tv_sec = static_cast<time_t>(seconds);
+    value.tv_nsec = static_cast<long>(remainder * 100);
+    return value;
+}
+
+// Modification time as given, access time left as it is.
+void FillTimes(FILETIME modified, timespec (&times)[2])
+{
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = ToTimespec(modified);
+}
+
 }  // namespace
 
 MvArchiveExtractAction::MvArchiveExtractAction(const MvArchive* archive, const std::wstring& destination,
                                                MvArchiveExtractActionDelegate* delegate)
-    : m_archive(archive),
-      m_destination(destination),
-      m_delegate(delegate),
-      m_destinationBytes(MvFileBase::ToFileSystemPath(destination))
+    : MvArchiveExtractAction(archive, MvFileBase::ToFileSystemPath(destination), delegate)
+{
+}
+
+MvArchiveExtractAction::MvArchiveExtractAction(const MvArchive* archive, std::string destination,
+                                               MvArchiveExtractActionDelegate* delegate)
+    : m_archive(archive), m_delegate(delegate), m_destinationBytes(std::move(destination))
 {
 }
 
 HRESULT MvArchiveExtractAction::Run()
 {
-    return m_archive->ExtractAll(this);
+    HRESULT result = EnsureDestination();
+    if (result == S_OK) {
+        result = m_archive->ExtractAll(this);
+    }
+    DiscardPending();
+    if (result == S_OK) {
+        result = m_failure;
+    }
+    if (result == S_OK && m_archive->ReaderReportsDamage()) {
+        result = E_FAIL;
+    }
+    if (result == S_OK) {
+        ApplyFolderTimes();
+    } else {
+        m_created.RemoveAll();
+    }
+    return result;
 }
 
 HRESULT MvArchiveExtractAction::QueryInterface(const GUID& iid, void** out)
@@ -63,6 +120,9 @@ HRESULT MvArchiveExtractAction::QueryInterface(const GUID& iid, void** out)
     }
     if (MvIsEqualGuid(iid, IID_IArchiveExtractCallbackMessage)) {
         return MvHandOutInterface(static_cast<IArchiveExtractCallbackMessage*>(this), out);
+    }
+    if (MvIsEqualGuid(iid, IID_IArchiveExtractCallbackMessage2)) {
+        return MvHandOutInterface(static_cast<IArchiveExtractCallbackMessage2*>(this), out);
     }
     if (MvIsEqualGuid(iid, IID_ICryptoGetTextPassword)) {
         return MvHandOutInterface(static_cast<ICryptoGetTextPassword*>(this), out);
@@ -78,6 +138,13 @@ std::vector<std::string> MvArchiveExtractAction::TargetComponents(const MvArchiv
     return components;
 }
 
+std::vector<std::string> MvArchiveExtractAction::TargetComponents(std::string_view path)
+{
+    std::vector<std::string> components;
+    AppendComponents(path, components);
+    return components;
+}
+
 std::string MvArchiveExtractAction::JoinBelowDestination(const std::vector<std::string>& components,
                                                          std::size_t count) const
 {
@@ -89,22 +156,43 @@ std::string MvArchiveExtractAction::JoinBelowDestination(const std::vector<std::
     return path;
 }
 
-bool MvArchiveExtractAction::EnsureDestination()
+HRESULT MvArchiveExtractAction::EnsureDestination()
 {
-    if (!m_destinationReady) {
-        // The destination and the folders above it are the caller's choice, so
-        // links among them are followed as the caller meant them.
-        boost::system::error_code error;
-        boost::filesystem::create_directories(boost::filesystem::path(m_destinationBytes), error);
-        m_destinationReady = boost::filesystem::is_directory(boost::filesystem::path(m_destinationBytes), error);
+    if (m_destinationReady) {
+        return S_OK;
     }
-    return m_destinationReady;
+    if (m_destinationBytes.empty()) {
+        return MvResultFromErrno(ENOENT);
+    }
+    // The destination and the folders above it are the caller's choice, so
+    // links among them are followed as the caller meant them. Each folder made
+    // here is recorded: a failed run leaves no destination it had to create.
+    std::size_t end = 0;
+    while (end != std::string::npos) {
+        end = m_destinationBytes.find('/', end + 1);
+        const std::string prefix = m_destinationBytes.substr(0, end);
+        if (::mkdir(prefix.c_str(), 0777) == 0) {
+            m_created.AddFolder(prefix);
+            continue;
+        }
+        const int error = errno;
+        struct stat status;
+        if (::stat(prefix.c_str(), &status) != 0) {
+            return MvResultFromErrno(error);
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            return MvResultFromErrno(ENOTDIR);
+        }
+    }
+    m_destinationReady = true;
+    return S_OK;
 }
 
-bool MvArchiveExtractAction::EnsureFolders(const std::vector<std::string>& components, std::size_t count)
+HRESULT MvArchiveExtractAction::EnsureFolders(const std::vector<std::string>& components, std::size_t count)
 {
-    if (!EnsureDestination()) {
-        return false;
+    const HRESULT ready = EnsureDestination();
+    if (ready != S_OK) {
+        return ready;
     }
     std::string path = m_destinationBytes;
     for (std::size_t i = 0; i < count; ++i) {
@@ -113,34 +201,223 @@ bool MvArchiveExtractAction::EnsureFolders(const std::vector<std::string>& compo
         if (m_knownFolders.count(path) != 0) {
             continue;
         }
-        if (::mkdir(path.c_str(), 0777) != 0 && !(errno == EEXIST && IsRealFolder(path))) {
-            return false;
+        if (::mkdir(path.c_str(), 0777) == 0) {
+            m_created.AddFolder(path);
+        } else if (errno != EEXIST) {
+            return MvResultFromErrno(errno);
+        } else if (!IsRealFolder(path)) {
+            // A file or a symbolic link in the way: never written through.
+            return MvResultFromErrno(ENOTDIR);
         }
         m_knownFolders.insert(path);
     }
-    return true;
+    return S_OK;
 }
 
-HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** outStream,
-                                          Int32 /*askExtractMode*/)
+HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** outStream, Int32 askExtractMode)
 {
+    // An item the library never reported on did not arrive whole.
+    DiscardPending();
+    if (askExtractMode == kAskSkip) {
+        return S_OK;
+    }
     const MvArchiveItem* item = m_archive->GetItem(index);
     if (item == nullptr) {
         return E_FAIL;
     }
     const std::vector<std::string> components = TargetComponents(*item);
     if (item->IsFolder()) {
-        return EnsureFolders(components, components.size()) ? S_OK : E_FAIL;
+        const HRESULT made = EnsureFolders(components, components.size());
+        if (made == S_OK) {
+            MvPropVariant time;
+            m_archive->ReadProperty(index, kpidMTime, &time);
+            if (time.vt == VT_FILETIME) {
+                m_folderTimes.push_back({JoinBelowDestination(components, components.size()), time.filetime});
+            }
+        }
+        return made;
     }
-    const std::size_t parentCount = components.empty() ? 0 : components.size() - 1;
-    if (!EnsureFolders(components, parentCount)) {
-        return E_FAIL;
+    if (components.empty()) {
+        // Only skipped components: it would be the destination folder itself.
+        return MvResultFromErrno(EISDIR);
     }
-    const std::string target = JoinBelowDestination(components, components.size());
-    auto* stream = new MvFileOutStream(target.c_str());
-    stream->AddRef();
-    *outStream = stream;
+    const HRESULT parents = EnsureFolders(components, components.size() - 1);
+    if (parents != S_OK) {
+        return parents;
+    }
+    return BeginFile(index, JoinBelowDestination(components, components.size()), outStream);
+}
+
+HRESULT MvArchiveExtractAction::BeginFile(UInt32 index, const std::string& target,
+                                          ISequentialOutStream** outStream)
+{
+    m_pending = PendingFile();
+    m_pending.target = target;
+    MvPropVariant value;
+    m_archive->ReadProperty(index, kpidMTime, &value);
+    if (value.vt == VT_FILETIME) {
+        m_pending.hasTime = true;
+        m_pending.modified = value.filetime;
+    }
+    value.Clear();
+    m_archive->ReadProperty(index, kpidHardLink, &value);
+    if (value.vt == VT_BSTR && value.bstrVal != nullptr && value.bstrVal[0] != 0 && !HasData(index)) {
+        return BeginHardLink(mvutf8::FromWide(value.bstrVal), target);
+    }
+    // Only the execute bits of a stored mode are kept; set-id and sticky bits
+    // never are, and the file-creation mask applies as to any new file.
+    UInt32 mode = 0;
+    value.Clear();
+    m_archive->ReadProperty(index, kpidPosixAttrib, &value);
+    if (value.vt == VT_UI4) {
+        mode = value.ulVal;
+    } else {
+        value.Clear();
+        m_archive->ReadProperty(index, kpidAttrib, &value);
+        if (value.vt == VT_UI4 && (value.ulVal & kAttribUnixExtension) != 0) {
+            mode = value.ulVal >> 16;
+        }
+    }
+    const unsigned permissions = 0666u | (mode & kExecuteBits);
+
+    // A new file is written in place; a file that was there is replaced only
+    // when the item is complete.
+    MvComRef<MvFileOutStream> stream(
+        new MvFileOutStream(target, O_EXCL | O_NOFOLLOW, permissions));
+    if (stream->IsOpen()) {
+        m_created.AddFile(target);
+        m_pending.written = target;
+    } else if (stream->LastError() == EEXIST) {
+        const HRESULT opened = OpenBeside(target, permissions, stream, m_pending.written);
+        if (opened != S_OK) {
+            return opened;
+        }
+    } else {
+        return MvResultFromErrno(stream->LastError());
+    }
+    m_pending.stream = std::move(stream);
+    m_hasPending = true;
+    m_pending.stream->AddRef();
+    *outStream = m_pending.stream.Get();
     return S_OK;
+}
+
+HRESULT MvArchiveExtractAction::OpenBeside(const std::string& target, unsigned permissions,
+                                           MvComRef<MvFileOutStream>& stream, std::string& written)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = target.substr(0, slash + 1);
+    // A short name of its own keeps within the file system's name length
+    // whatever the target's name is.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = folder + ".mvpart-" + std::to_string(::getpid()) + "-" +
+                                      std::to_string(++m_temporaryCounter);
+        MvComRef<MvFileOutStream> beside(new MvFileOutStream(candidate, O_EXCL | O_NOFOLLOW, permissions));
+        if (beside->IsOpen()) {
+            stream = std::move(beside);
+            written = candidate;
+            return S_OK;
+        }
+        if (beside->LastError() != EEXIST) {
+            return MvResultFromErrno(beside->LastError());
+        }
+    }
+    return MvResultFromErrno(EEXIST);
+}
+
+bool MvArchiveExtractAction::HasData(UInt32 index) const
+{
+    // Formats that store a hard link's data with the link itself deliver it
+    // like any file's.
+    MvPropVariant size;
+    m_archive->ReadProperty(index, kpidSize, &size);
+    return size.vt == VT_UI8 && size.uhVal != 0;
+}
+
+HRESULT MvArchiveExtractAction::BeginHardLink(const std::string& linkTarget, const std::string& target)
+{
+    // The link's data is that of an earlier item of this run, found under the
+    // same containment rule as every path; it becomes a link to that file.
+    const std::vector<std::string> components = TargetComponents(linkTarget);
+    const std::string source = JoinBelowDestination(components, components.size());
+    if (components.empty() || m_completedFiles.count(source) == 0) {
+        return MvResultFromErrno(ENOENT);
+    }
+    std::string written = target;
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        m_created.AddFile(target);
+    } else if (errno == EEXIST) {
+        written = target.substr(0, target.rfind('/') + 1) + ".mvpart-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(++m_temporaryCounter);
+        if (::link(source.c_str(), written.c_str()) != 0) {
+            return MvResultFromErrno(errno);
+        }
+    } else {
+        return MvResultFromErrno(errno);
+    }
+    // Complete at once: the library has no data for it and, handed no
+    // stream, reports no result for it either.
+    m_pending = PendingFile();
+    m_pending.target = target;
+    m_pending.written = written;
+    m_hasPending = true;
+    return CommitPending();
+}
+
+HRESULT MvArchiveExtractAction::CommitPending()
+{
+    if (!m_hasPending) {
+        return S_OK;
+    }
+    m_hasPending = false;
+    PendingFile pending = std::move(m_pending);
+    m_pending = PendingFile();
+    if (pending.stream) {
+        if (pending.hasTime) {
+            timespec times[2];
+            FillTimes(pending.modified, times);
+            ::futimens(pending.stream->Descriptor(), times);
+        }
+        pending.stream->Close();
+    }
+    if (pending.written != pending.target && ::rename(pending.written.c_str(), pending.target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(pending.written.c_str());
+        return MvResultFromErrno(error);
+    }
+    m_completedFiles.insert(pending.target);
+    return S_OK;
+}
+
+void MvArchiveExtractAction::DiscardPending()
+{
+    if (!m_hasPending) {
+        return;
+    }
+    m_hasPending = false;
+    if (m_pending.stream) {
+        m_pending.stream->Close();
+    }
+    ::unlink(m_pending.written.c_str());
+    m_pending = PendingFile();
+    NoteFailure(E_FAIL);
+}
+
+void MvArchiveExtractAction::NoteFailure(HRESULT failure)
+{
+    if (m_failure == S_OK) {
+        m_failure = failure;
+    }
+}
+
+void MvArchiveExtractAction::ApplyFolderTimes() const
+{
+    // After every file is in place, since each new entry touches its folder.
+    for (const FolderTime& folder : m_folderTimes) {
+        timespec times[2];
+        FillTimes(folder.modified, times);
+        ::utimensat(AT_FDCWD, folder.path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
 }
 
 HRESULT MvArchiveExtractAction::SetTotal(UInt64 total)
@@ -160,11 +437,23 @@ HRESULT MvArchiveExtractAction::PrepareOperation(Int32 askExtractMode)
 
 HRESULT MvArchiveExtractAction::SetOperationResult(Int32 opRes)
 {
-    return m_delegate ? m_delegate->SetOperationResult(opRes) : S_OK;
+    HRESULT committed = S_OK;
+    if (opRes == NResult::kOK) {
+        committed = CommitPending();
+        NoteFailure(committed);
+    } else {
+        DiscardPending();
+        NoteFailure(E_FAIL);
+    }
+    const HRESULT answer = m_delegate ? m_delegate->SetOperationResult(opRes) : S_OK;
+    return committed != S_OK ? committed : answer;
 }
 
 HRESULT MvArchiveExtractAction::ReportExtractResult(UInt32 indexType, UInt32 index, Int32 opRes)
 {
+    if (opRes != NResult::kOK) {
+        NoteFailure(E_FAIL);
+    }
     return m_delegate ? m_delegate->ReportExtractResult(indexType, index, opRes) : S_OK;
 }
 

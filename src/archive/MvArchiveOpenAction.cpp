@@ -1,10 +1,19 @@
 #include "MvArchiveOpenAction.h"
 
+#include <utility>
+
 #include "../engine/MvArchiveEngine.h"
+#include "../engine/MvFileBase.h"
+#include "../engine/MvUtf8.h"
 #include "MvArchive.h"
 
 MvArchiveOpenAction::MvArchiveOpenAction(const std::wstring& path, MvArchiveOpenActionDelegate* delegate)
-    : m_path(path), m_delegate(delegate)
+    : MvArchiveOpenAction(MvFileBase::ToFileSystemPath(path), delegate)
+{
+}
+
+MvArchiveOpenAction::MvArchiveOpenAction(std::string path, MvArchiveOpenActionDelegate* delegate)
+    : m_path(std::move(path)), m_delegate(delegate)
 {
 }
 
@@ -12,9 +21,10 @@ HRESULT MvArchiveOpenAction::Run()
 {
     const MvArchiveFormat* format = nullptr;
     IInArchive* reader = nullptr;
-    const HRESULT opened = MvArchiveEngine::Instance().OpenArchive(m_path.c_str(), this, &format, &reader);
+    UInt64 archiveSize = 0;
+    const HRESULT opened = MvArchiveEngine::Instance().OpenArchive(m_path, this, &format, &reader, &archiveSize);
     if (opened == S_OK) {
-        m_archive = new MvArchive(m_path, format, reader);
+        m_archive = new MvArchive(mvutf8::ToWide(m_path), format, reader, archiveSize);
     }
     return opened;
 }

@@ -17,6 +17,8 @@ class MvArchiveOpenAction : public IArchiveOpenCallback,
                             public MvIUnknownImpl<MvArchiveOpenAction> {
 public:
     MvArchiveOpenAction(const std::wstring& path, MvArchiveOpenActionDelegate* delegate);
+    // The path as the file system's bytes, whatever they are.
+    MvArchiveOpenAction(std::string path, MvArchiveOpenActionDelegate* delegate);
 
     HRESULT Run();
     MvArchive* GetArchive() const { return m_archive; }
@@ -30,7 +32,7 @@ public:
     HRESULT CryptoGetTextPassword2(Int32* passwordIsDefined, BSTR* password) override;
 
 private:
-    std::wstring m_path;
+    std::string m_path;
     MvArchive* m_archive = nullptr;
     MvArchiveOpenActionDelegate* m_delegate;
 };

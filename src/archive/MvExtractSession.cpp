@@ -59,7 +59,7 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
         Finish(Verdict::Cancelled, E_ABORT);
         return nullptr;
     }
-    const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(mvutf8::ToWide(m_archivePath), this));
+    const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(m_archivePath, this));
     const HRESULT opened = action->Run();
     std::unique_ptr<MvArchive> archive(action->GetArchive());
     bool refused;
@@ -144,7 +144,7 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive)
     // A new attempt writes into the same folder; what the previous one wrote
     // is overwritten as it comes again.
     const MvComRef<MvArchiveExtractAction> action(
-        new MvArchiveExtractAction(&archive, mvutf8::ToWide(m_destination), this));
+        new MvArchiveExtractAction(&archive, m_destination, this));
     return action->Run();
 }
 

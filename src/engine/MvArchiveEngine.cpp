@@ -4,19 +4,12 @@
 #include "MvComRef.h"
 #include "MvExternalCodec.h"
 #include "MvFileInStream.h"
-#include "MvPropVariant.h"
+#include "MvFileBase.h"
+#include "MvReaderDamage.h"
 
 namespace {
 const char* const kLibraryName = "7z.so";
 const char* const kCodecModulePath = "Codecs/Rar.so";
-
-bool HasOpenErrors(IInArchive* reader)
-{
-    MvPropVariant flags;
-    reader->GetArchiveProperty(kpidErrorFlags, &flags);
-    return flags.vt == VT_UI4 && flags.ulVal != 0;
-}
-
 }  // namespace
 
 MvArchiveEngine& MvArchiveEngine::Instance()
@@ -48,6 +41,11 @@ MvArchiveEngine::MvArchiveEngine()
 
 const MvArchiveFormat* MvArchiveEngine::FindFormatForFile(const wchar_t* path) const
 {
+    return FindFormatForFile(MvFileBase::ToFileSystemPath(path));
+}
+
+const MvArchiveFormat* MvArchiveEngine::FindFormatForFile(const std::string& path) const
+{
     for (const auto& library : m_libraries) {
         if (const MvArchiveFormat* format = library->FindFormatForFile(path)) {
             return format;
@@ -59,11 +57,21 @@ const MvArchiveFormat* MvArchiveEngine::FindFormatForFile(const wchar_t* path) c
 HRESULT MvArchiveEngine::OpenArchive(const wchar_t* path, IArchiveOpenCallback* callback,
                                      const MvArchiveFormat** format, IInArchive** reader) const
 {
+    return OpenArchive(MvFileBase::ToFileSystemPath(path), callback, format, reader);
+}
+
+HRESULT MvArchiveEngine::OpenArchive(const std::string& path, IArchiveOpenCallback* callback,
+                                     const MvArchiveFormat** format, IInArchive** reader,
+                                     UInt64* archiveSize) const
+{
     *format = FindFormatForFile(path);
     if (*format == nullptr) {
         return E_FAIL;
     }
-    const MvComRef<MvFileInStream> stream(new MvFileInStream(path));
+    const MvComRef<MvFileInStream> stream(new MvFileInStream(path.c_str()));
+    if (archiveSize != nullptr) {
+        *archiveSize = MvStreamSize(stream.Get());
+    }
     return OpenWithFormat(stream.Get(), *format, callback, reader);
 }
 
@@ -88,7 +96,7 @@ HRESULT MvArchiveEngine::OpenWithFormat(IInStream* stream, const MvArchiveFormat
     // The library opens some damaged archives and only flags the damage: a ZIP
     // cut short is read from its local headers, and the items cut off would
     // vanish from an extraction that reports success.
-    if (HasOpenErrors(reader)) {
+    if (MvReaderReportsDamage(reader, MvStreamSize(stream))) {
         reader->Close();
         reader->Release();
         return E_FAIL;

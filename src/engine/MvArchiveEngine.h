@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "MvArchiveLibrary.h"
@@ -17,10 +18,15 @@ public:
     static MvArchiveEngine& Instance();
 
     const MvArchiveFormat* FindFormatForFile(const wchar_t* path) const;
+    const MvArchiveFormat* FindFormatForFile(const std::string& path) const;
     // Both hand the caller a reference to the opened reader; OpenArchive also
     // names the format it chose from the file name.
     HRESULT OpenArchive(const wchar_t* path, IArchiveOpenCallback* callback,
                         const MvArchiveFormat** format, IInArchive** reader) const;
+    // The path as the file system's bytes, whatever they are; archiveSize, when
+    // given, receives the file's size (kMvUnknownSize when it cannot be read).
+    HRESULT OpenArchive(const std::string& path, IArchiveOpenCallback* callback, const MvArchiveFormat** format,
+                        IInArchive** reader, UInt64* archiveSize = nullptr) const;
     HRESULT OpenWithFormat(IInStream* stream, const MvArchiveFormat* format,
                            IArchiveOpenCallback* callback, IInArchive** out) const;
     IOutArchive* CreateSevenZipOutArchive() const;

@@ -133,6 +133,12 @@ bool MvArchiveFormat::MatchFile(const wchar_t* path) const
     return MatchSignature(stream.Get());
 }
 
+bool MvArchiveFormat::MatchFile(const std::string& path) const
+{
+    const MvComRef<MvFileInStream> stream(new MvFileInStream(path.c_str()));
+    return MatchSignature(stream.Get());
+}
+
 bool MvArchiveFormat::MatchSignature(IInStream* stream) const
 {
     for (const std::string& signature : Signatures()) {

@@ -16,6 +16,7 @@ public:
     MvArchiveFormat(MvArchiveLibrary* library, UInt32 index);
 
     bool MatchFile(const wchar_t* path) const;
+    bool MatchFile(const std::string& path) const;
     bool MatchSignature(IInStream* stream) const;
     HRESULT CreateInArchive(IInArchive** out) const;
     std::wstring GetDefaultItemName(const std::wstring& name) const;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "MvFileBase.h"
 #include "MvPropVariant.h"
 #include "mv_com_config.h"
 
@@ -94,6 +95,11 @@ HRESULT MvArchiveLibrary::SetCodecs(ICompressCodecsInfo* codecs) const
 }
 
 const MvArchiveFormat* MvArchiveLibrary::FindFormatForFile(const wchar_t* path) const
+{
+    return FindFormatForFile(MvFileBase::ToFileSystemPath(path));
+}
+
+const MvArchiveFormat* MvArchiveLibrary::FindFormatForFile(const std::string& path) const
 {
     for (const auto& format : m_formats) {
         if (format->MatchFile(path)) {

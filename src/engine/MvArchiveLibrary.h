@@ -25,6 +25,8 @@ public:
     HRESULT CreateObject(const GUID& classId, const GUID& iid, void** out) const;
     HRESULT SetCodecs(ICompressCodecsInfo* codecs) const;
     const MvArchiveFormat* FindFormatForFile(const wchar_t* path) const;
+    // The path as the file system's bytes, whatever they are.
+    const MvArchiveFormat* FindFormatForFile(const std::string& path) const;
 
     bool IsLoaded() const { return m_handle != nullptr; }
     const std::vector<std::unique_ptr<MvArchiveFormat>>& Formats() const { return m_formats; }

@@ -80,9 +80,35 @@ enum MvPropId : PROPID {
     kpidCTime = 10,
     kpidATime = 11,
     kpidMTime = 12,
-    // Archive property: damage that the reader found while opening (VT_UI4 bit set).
+    // Archive property: the bytes the archive takes according to its headers.
+    kpidPhySize = 44,
+    // Unix mode bits (VT_UI4), where the format stores them.
+    kpidPosixAttrib = 53,
+    kpidSymLink = 54,
+    // Archive property: a reader's own error text (VT_BSTR).
+    kpidError = 55,
+    // Archive property: damage that the reader found (VT_UI4 bit set), read after
+    // opening and again after extracting, when readers that stream their data
+    // have met the rest of it.
     kpidErrorFlags = 71,
+    // Item property: the path of the earlier item this one is a hard link to.
+    kpidHardLink = 90,
 };
+
+// Bits of kpidErrorFlags.
+namespace MvArchiveErrorFlag {
+enum : UInt32 {
+    // Bytes follow the archive's end: the archive itself is whole, so this is a
+    // warning (7z t passes such archives too).
+    kDataAfterEnd = 1u << 6,
+};
+}
+
+// A system error as a result code: 0x8007 and the errno in the low 16 bits.
+constexpr HRESULT MvResultFromErrno(int error)
+{
+    return static_cast<HRESULT>(0x80070000u | (static_cast<UInt32>(error) & 0xFFFFu));
+}
 
 namespace NArchive {
 namespace NHandlerPropID {

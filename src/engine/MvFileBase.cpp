@@ -8,8 +8,14 @@
 
 MvFileBase::~MvFileBase()
 {
+    Close();
+}
+
+void MvFileBase::Close()
+{
     if (m_descriptor != -1) {
         ::close(m_descriptor);
+        m_descriptor = -1;
     }
 }
 
@@ -30,7 +36,7 @@ int MvFileBase::OpenFlagsForMode(std::ios_base::openmode mode)
     return flags;
 }
 
-bool MvFileBase::Open(const std::string& path, std::ios_base::openmode mode, int extraFlags)
+bool MvFileBase::Open(const std::string& path, std::ios_base::openmode mode, int extraFlags, unsigned permissions)
 {
     m_path = path;
     // Close-on-exec: a file manager started from this process must not inherit
@@ -38,9 +44,10 @@ bool MvFileBase::Open(const std::string& path, std::ios_base::openmode mode, int
     const int flags = OpenFlagsForMode(mode) | O_CLOEXEC | extraFlags;
     int descriptor;
     do {
-        descriptor = ::open(path.c_str(), flags, 0666);
+        descriptor = ::open(path.c_str(), flags, static_cast<mode_t>(permissions));
     } while (descriptor == -1 && errno == EINTR);
     if (descriptor == -1) {
+        m_lastError = errno;
         return false;
     }
     if (m_descriptor != -1) {
@@ -95,6 +102,9 @@ bool MvFileBase::Read(void* buffer, UInt32 size, UInt32* processed)
     do {
         count = ::read(m_descriptor, buffer, size);
     } while (count == -1 && errno == EINTR);
+    if (count < 0) {
+        m_lastError = errno;
+    }
     if (processed != nullptr) {
         *processed = count < 0 ? 0 : static_cast<UInt32>(count);
     }
@@ -110,6 +120,9 @@ bool MvFileBase::Write(const void* data, UInt32 size, UInt32* processed)
     do {
         count = ::write(m_descriptor, data, size);
     } while (count == -1 && errno == EINTR);
+    if (count < 0) {
+        m_lastError = errno;
+    }
     if (processed != nullptr) {
         *processed = count < 0 ? 0 : static_cast<UInt32>(count);
     }

@@ -14,8 +14,10 @@ public:
     MvFileBase& operator=(const MvFileBase&) = delete;
     ~MvFileBase();
 
-    // extraFlags are added to the open flags that the mode gives (O_NOFOLLOW, say).
-    bool Open(const std::string& path, std::ios_base::openmode mode, int extraFlags = 0);
+    // extraFlags are added to the open flags that the mode gives (O_NOFOLLOW, say);
+    // a file created gets permissions less the process's file-creation mask.
+    bool Open(const std::string& path, std::ios_base::openmode mode, int extraFlags = 0,
+              unsigned permissions = 0666);
     bool Open(const std::wstring& path, std::ios_base::openmode mode, int extraFlags = 0);
 
     bool Seek(Int64 offset, UInt32 origin, UInt64* newPosition);
@@ -27,8 +29,13 @@ public:
 
     const std::string& Path() const { return m_path; }
     bool IsOpen() const { return m_descriptor != -1; }
+    int Descriptor() const { return m_descriptor; }
+    // The errno of the last failed open, read or write (0 when none failed).
+    int LastError() const { return m_lastError; }
+    void Close();
 
 private:
     std::string m_path;
     int m_descriptor = -1;
+    int m_lastError = 0;
 };

@@ -16,6 +16,11 @@ MvFileOutStream::MvFileOutStream(const char* path)
     MvFileBase::Open(std::string(path), kOutputMode, O_NOFOLLOW);
 }
 
+MvFileOutStream::MvFileOutStream(const std::string& path, int extraFlags, unsigned permissions)
+{
+    MvFileBase::Open(path, std::ios_base::out | std::ios_base::binary, extraFlags, permissions);
+}
+
 HRESULT MvFileOutStream::QueryInterface(const GUID& iid, void** out)
 {
     if (MvIsEqualGuid(iid, IID_IOutStream)) {
@@ -26,7 +31,11 @@ HRESULT MvFileOutStream::QueryInterface(const GUID& iid, void** out)
 
 HRESULT MvFileOutStream::Write(const void* data, UInt32 size, UInt32* processedSize)
 {
-    return MvFileBase::Write(data, size, processedSize) ? S_OK : E_FAIL;
+    if (MvFileBase::Write(data, size, processedSize)) {
+        return S_OK;
+    }
+    // A stream whose file never opened has no write error of its own.
+    return IsOpen() && LastError() != 0 ? MvResultFromErrno(LastError()) : E_FAIL;
 }
 
 HRESULT MvFileOutStream::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPosition)

@@ -1,6 +1,7 @@
 // Write-only file stream handed to the library (extracted files, new archives).
 // The file is created, or emptied, as soon as the stream is constructed. The last
-// path component is never followed when it is a symbolic link.
+// path component is never followed when it is a symbolic link. A failed write
+// answers with the errno as a result code, so that a full disk keeps its cause.
 #pragma once
 
 #include <string>
@@ -13,6 +14,9 @@ class MvFileOutStream : public IOutStream, public MvIUnknownImpl<MvFileOutStream
 public:
     explicit MvFileOutStream(const wchar_t* path);
     explicit MvFileOutStream(const char* path);
+    // Opens path write-only with exactly the given open flags added and the given
+    // permissions for a file it creates (O_EXCL, say, to create only a new file).
+    MvFileOutStream(const std::string& path, int extraFlags, unsigned permissions);
 
     MV_IUNKNOWN_FORWARDERS(MvFileOutStream)
 

@@ -26,6 +26,7 @@ constexpr GUID IID_ISetProperties = MV_IID(0x06, 0x03);
 constexpr GUID IID_IArchiveOpenCallback = MV_IID(0x06, 0x10);
 constexpr GUID IID_IArchiveExtractCallback = MV_IID(0x06, 0x20);
 constexpr GUID IID_IArchiveExtractCallbackMessage = MV_IID(0x06, 0x21);
+constexpr GUID IID_IArchiveExtractCallbackMessage2 = MV_IID(0x06, 0x22);
 constexpr GUID IID_IArchiveOpenSetSubArchiveName = MV_IID(0x06, 0x50);
 constexpr GUID IID_IInArchive = MV_IID(0x06, 0x60);
 constexpr GUID IID_IArchiveUpdateCallback = MV_IID(0x06, 0x80);
@@ -113,6 +114,12 @@ struct IArchiveExtractCallback : IProgress {
 };
 
 struct IArchiveExtractCallbackMessage : IProgress {
+    virtual HRESULT ReportExtractResult(UInt32 indexType, UInt32 index, Int32 opRes) = 0;
+};
+
+// The form in which current library builds report damage outside any item (a
+// broken block after the last file, say); it derives from IUnknown alone.
+struct IArchiveExtractCallbackMessage2 : IUnknown {
     virtual HRESULT ReportExtractResult(UInt32 indexType, UInt32 index, Int32 opRes) = 0;
 };
 
