@@ -1,10 +1,12 @@
 #include "MvFileItemCollection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include <boost/filesystem.hpp>
 
+#include "../engine/MvUtf8.h"
 #include "MvDirectoryWalk.h"
 
 namespace fs = boost::filesystem;
@@ -111,7 +113,11 @@ MvFileItem* MvFileItemCollection::FindMutableItem(const std::string& archiveName
 
 std::string MvFileItemCollection::FoldAsciiCase(const std::string& name)
 {
-    std::string folded(name);
+    // Names are compared as the archive will store them: bytes that are not
+    // UTF-8 are stored escaped, and an escape can meet the same character
+    // spelled in UTF-8 by another name, which is then a clash like any other.
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+    std::string folded = plain ? name : mvutf8::FromWide(mvutf8::ToWideKeepingBytes(name));
     for (char& c : folded) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');

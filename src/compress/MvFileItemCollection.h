@@ -45,7 +45,8 @@ public:
     HRESULT AddItem(const std::string& path, const std::string& archiveName);
 
     // The first item, in insertion order, whose name equals archiveName without
-    // regard to ASCII case; bytes outside ASCII must match exactly.
+    // regard to ASCII case; bytes outside ASCII must match exactly, once bytes
+    // that are not UTF-8 take the escaped form the archive stores.
     const MvFileItem* FindItem(const std::string& archiveName) const;
 
     Int32 GetCount() const { return static_cast<Int32>(m_items.size()); }

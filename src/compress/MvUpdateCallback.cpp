@@ -1,8 +1,13 @@
 #include "MvUpdateCallback.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 
+#include "../engine/MvComRef.h"
 #include "../engine/MvFileInStream.h"
 #include "../engine/MvPropVariant.h"
 #include "../engine/MvUtf8.h"
@@ -15,11 +20,12 @@ constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
 // The archive name in the library's wide form. The library keeps names as
 // UTF-16 inside, so a character beyond U+FFFF goes in as its surrogate pair;
-// handed over whole it would lose its upper bits in the archive. Invalid UTF-8
-// turns into U+FFFD rather than failing the item.
+// handed over whole it would lose its upper bits in the archive. A byte that is
+// not UTF-8 goes in as U+EF00 plus the byte, the library's own escape, so that
+// two such names stay two and 7z gives the bytes back on extraction.
 std::wstring LibraryName(const std::string& utf8)
 {
-    const std::wstring text = mvutf8::ToWide(utf8);
+    const std::wstring text = mvutf8::ToWideKeepingBytes(utf8);
     std::wstring name;
     name.reserve(text.size());
     for (wchar_t c : text) {
@@ -147,15 +153,40 @@ HRESULT MvUpdateCallback::GetStream(UInt32 index, ISequentialInStream** inStream
         return E_INVALIDARG;
     }
     try {
-        // A source that cannot be opened still gives a stream; its first read
-        // fails and the library ends the update with that failure.
-        auto* stream = new MvFileInStream(m_collection->GetPath(static_cast<Int32>(index)).c_str());
-        stream->AddRef();
-        *inStream = stream;
-        return S_OK;
+        return OpenSource(m_collection->GetPath(static_cast<Int32>(index)), inStream);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
+}
+
+HRESULT MvUpdateCallback::OpenSource(const std::string& path, ISequentialInStream** inStream)
+{
+    // The source may have changed since the listing: a fifo or a device put in
+    // its place must neither block the open nor be read as the file's data.
+    MvComRef<MvFileInStream> stream(new MvFileInStream(path.c_str(), O_NONBLOCK | O_NOCTTY));
+    if (!stream->IsOpen()) {
+        return FailSource(path, std::strerror(stream->LastError()), MvResultFromErrno(stream->LastError()));
+    }
+    struct stat status;
+    if (::fstat(stream->Descriptor(), &status) != 0) {
+        return FailSource(path, std::strerror(errno), MvResultFromErrno(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return FailSource(path, "not a regular file", E_FAIL);
+    }
+    const int flags = ::fcntl(stream->Descriptor(), F_GETFL);
+    if (flags == -1 || ::fcntl(stream->Descriptor(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        return FailSource(path, std::strerror(errno), MvResultFromErrno(errno));
+    }
+    *inStream = stream.Detach();
+    return S_OK;
+}
+
+HRESULT MvUpdateCallback::FailSource(const std::string& path, const std::string& reason, HRESULT result)
+{
+    m_failedPath = path;
+    m_failureReason = reason;
+    return result;
 }
 
 HRESULT MvUpdateCallback::SetOperationResult(Int32 /*operationResult*/)

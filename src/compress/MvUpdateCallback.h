@@ -5,6 +5,8 @@
 // offered, so the archives written are never encrypted.
 #pragma once
 
+#include <string>
+
 #include "../engine/MvIUnknownImpl.h"
 #include "../engine/MvInterfaces.h"
 
@@ -28,6 +30,10 @@ public:
     HRESULT GetStream(UInt32 index, ISequentialInStream** inStream) override;
     HRESULT SetOperationResult(Int32 operationResult) override;
     HRESULT CryptoGetTextPassword(BSTR* password) override;
+
+    // After a source could not be read: its path and why (empty while none).
+    const std::string& FailedPath() const { return m_failedPath; }
+    const std::string& FailureReason() const { return m_failureReason; }
     HRESULT SetRatioInfo(const UInt64* inSize, const UInt64* outSize) override;
 
     // completed * 100 / total in single precision, as the progress gauge shows it; 0 for a total of 0.
@@ -37,8 +43,13 @@ private:
     HRESULT FillProperty(Int32 index, PROPID propID, PROPVARIANT* value) const;
     bool IsValidIndex(UInt32 index) const;
 
+    HRESULT OpenSource(const std::string& path, ISequentialInStream** inStream);
+    HRESULT FailSource(const std::string& path, const std::string& reason, HRESULT result);
+
     const MvFileItemCollection* m_collection;
     MvUpdateCallbackUI* m_ui;
-    // Only the thread running the library's update reads and writes it.
+    // Only the thread running the library's update reads and writes these.
     UInt64 m_total = 0;
+    std::string m_failedPath;
+    std::string m_failureReason;
 };

@@ -14,6 +14,11 @@ MvFileInStream::MvFileInStream(const char* path)
     MvFileBase::Open(std::string(path), kInputMode);
 }
 
+MvFileInStream::MvFileInStream(const char* path, int extraFlags)
+{
+    MvFileBase::Open(std::string(path), kInputMode, extraFlags);
+}
+
 HRESULT MvFileInStream::QueryInterface(const GUID& iid, void** out)
 {
     if (MvIsEqualGuid(iid, IID_IInStream)) {

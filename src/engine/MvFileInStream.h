@@ -12,6 +12,8 @@ public:
     // A file that cannot be opened still gives a stream; its reads and seeks fail.
     explicit MvFileInStream(const wchar_t* path);
     explicit MvFileInStream(const char* path);
+    // extraFlags are added to the read-only open (O_NONBLOCK, say).
+    MvFileInStream(const char* path, int extraFlags);
 
     MV_IUNKNOWN_FORWARDERS(MvFileInStream)
 

@@ -44,6 +44,8 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
+constexpr char32_t kByteEscapeBase = 0xEF00;
+
 // Decodes one sequence starting at bytes[pos]; advances pos past what was used.
 char32_t DecodeOne(const std::string& bytes, std::size_t& pos)
 {
@@ -111,6 +113,27 @@ std::string FromWide(const std::wstring& text)
 std::string FromWide(const wchar_t* text)
 {
     return text == nullptr ? std::string() : FromWide(std::wstring(text));
+}
+
+std::wstring ToWideKeepingBytes(const std::string& bytes)
+{
+    std::wstring out;
+    out.reserve(bytes.size());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t start = pos;
+        const char32_t c = DecodeOne(bytes, pos);
+        // A replacement that the bytes did not spell out marks a broken
+        // sequence: its lead byte is kept, and the rest decoded afresh.
+        const bool spelled = pos - start == 3 && bytes.compare(start, 3, "\xEF\xBF\xBD") == 0;
+        if (c == kReplacement && !spelled) {
+            out.push_back(static_cast<wchar_t>(kByteEscapeBase + static_cast<unsigned char>(bytes[start])));
+            pos = start + 1;
+        } else {
+            out.push_back(static_cast<wchar_t>(c));
+        }
+    }
+    return out;
 }
 
 std::wstring ToWide(const std::string& bytes)

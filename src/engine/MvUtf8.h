@@ -10,5 +10,9 @@ namespace mvutf8 {
 std::string FromWide(const std::wstring& text);
 std::string FromWide(const wchar_t* text);
 std::wstring ToWide(const std::string& bytes);
+// As ToWide, but each byte that is not part of valid UTF-8 becomes U+EF00 plus
+// the byte (U+EF80..U+EFFF), the form the archive library itself uses for such
+// names, so that they stay distinct and come back as the same bytes.
+std::wstring ToWideKeepingBytes(const std::string& bytes);
 
 }  // namespace mvutf8

@@ -102,7 +102,7 @@ void WriteTree(const fs::path& root, const std::map<std::string, std::string>& f
 
 OpenOutcome OpenArchive(const fs::path& path, MvRecordingDelegate* delegate)
 {
-    ActionReference<MvArchiveOpenAction> action(new MvArchiveOpenAction(mvutf8::ToWide(path.string()), delegate));
+    ActionReference<MvArchiveOpenAction> action(new MvArchiveOpenAction(path.string(), delegate));
     OpenOutcome outcome;
     outcome.result = action->Run();
     outcome.archive.reset(action->GetArchive());
@@ -111,8 +111,7 @@ OpenOutcome OpenArchive(const fs::path& path, MvRecordingDelegate* delegate)
 
 HRESULT ExtractArchive(const MvArchive& archive, const fs::path& destination, MvRecordingDelegate* delegate)
 {
-    ActionReference<MvArchiveExtractAction> action(
-        new MvArchiveExtractAction(&archive, mvutf8::ToWide(destination.string()), delegate));
+    ActionReference<MvArchiveExtractAction> action(new MvArchiveExtractAction(&archive, destination.string(), delegate));
     return action->Run();
 }
 

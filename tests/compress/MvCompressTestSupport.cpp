@@ -62,17 +62,21 @@ HRESULT CompressWith(const std::string& format, const MvFileItemCollection& coll
 {
     auto* callback = new MvUpdateCallback(&collection, ui);
     callback->AddRef();
-    const std::wstring wide = mvutf8::ToWide(destination.string());
-    HRESULT result;
-    if (format == "zip") {
-        MvCompressSessionZip session(wide.c_str(), collection.GetCount(), callback);
-        result = session.Compress();
-    } else {
-        MvCompressSessionSevenZip session(wide.c_str(), collection.GetCount(), callback);
-        result = session.Compress();
-    }
+    const HRESULT result = CompressThrough(format, collection, destination, callback);
     callback->Release();
     return result;
+}
+
+HRESULT CompressThrough(const std::string& format, const MvFileItemCollection& collection,
+                        const fs::path& destination, MvUpdateCallback* callback)
+{
+    const std::wstring wide = mvutf8::ToWide(destination.string());
+    if (format == "zip") {
+        MvCompressSessionZip session(wide.c_str(), collection.GetCount(), callback);
+        return session.Compress();
+    }
+    MvCompressSessionSevenZip session(wide.c_str(), collection.GetCount(), callback);
+    return session.Compress();
 }
 
 std::map<std::string, std::map<std::string, std::string>> SevenZipList(const fs::path& archive)

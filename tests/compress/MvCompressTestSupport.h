@@ -12,6 +12,8 @@
 #include "compress/MvFileItemCollection.h"
 #include "compress/MvUpdateCallbackUI.h"
 
+class MvUpdateCallback;
+
 namespace mvcompresstest {
 
 namespace fs = boost::filesystem;
@@ -55,6 +57,9 @@ private:
 // Runs the session of format ("zip" or "7z") over the collection into destination.
 HRESULT CompressWith(const std::string& format, const MvFileItemCollection& collection,
                      const fs::path& destination, MvUpdateCallbackUI* ui);
+// The same through an update callback of the caller's, to look at it afterwards.
+HRESULT CompressThrough(const std::string& format, const MvFileItemCollection& collection,
+                        const fs::path& destination, MvUpdateCallback* callback);
 
 // Item path -> properties ("Size", "Modified", ...) as `7z l -slt` lists them, plus
 // "Attr", the attribute column of `7z l` ("D...." for a folder).

@@ -118,7 +118,11 @@ HRESULT Compress(const std::string& format, const std::string& archivePath, cons
         session = std::make_unique<MvCompressSessionSevenZip>(destination.c_str(), collection.GetCount(),
                                                               callback.Get());
     }
-    return session->Compress();
+    const HRESULT compressed = session->Compress();
+    if (compressed != S_OK && !callback->FailedPath().empty()) {
+        std::fprintf(stderr, "mvarc: %s: %s\n", callback->FailedPath().c_str(), callback->FailureReason().c_str());
+    }
+    return compressed;
 }
 
 bool ParseCoverAnswer(const std::string& text, Int32& answer)

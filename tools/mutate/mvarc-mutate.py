@@ -1,0 +1,328 @@
+#!/usr/bin/env python3
+"""Mutation campaign against `mvarc extract`.
+
+Seeds are made by independent tools (7z, Python's zipfile and tarfile, bsdtar,
+genisoimage), mutated at random (bit flips, byte runs, cuts, duplicated or
+removed chunks, appended bytes) and extracted by mvarc with a timeout into a
+jail folder. Each run is classified against 7z:
+
+  crash        mvarc died of a signal, exited with a status other than 0/1,
+               or a sanitizer reported something
+  hang         mvarc did not finish within the timeout
+  escape       something outside the destination inside the jail changed
+  false_ok     mvarc exited 0 where `7z t` reports an error
+  tree_diff    mvarc exited 0, 7z t passed, and the tree differs from `7z x`
+               (each difference is named by kind)
+  left_behind  mvarc failed and the destination (which did not exist before)
+               is still there
+
+Usage: mvarc-mutate.py --mvarc PATH [--runs N] [--seed S] [--work DIR]
+                       [--timeout SECONDS] [--report FILE]
+Run it niced (nice -n 19): it runs one process at a time.
+"""
+
+import argparse
+import collections
+import io
+import json
+import os
+import random
+import shutil
+import stat
+import subprocess
+import sys
+import tarfile
+import time
+import zipfile
+
+SANITIZER_MARKS = (b"AddressSanitizer", b"UndefinedBehaviorSanitizer", b"runtime error:", b"LeakSanitizer")
+
+
+def run(argv, cwd=None, timeout=60):
+    return subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+
+
+def payload(rng, size):
+    # Half text that compresses, half noise that does not.
+    text = (b"morvel mutation seed line %d\n" % rng.randrange(1000)) * (size // 60 + 1)
+    return text[: size // 2] + bytes(rng.randrange(256) for _ in range(size - size // 2))
+
+
+def make_tree(root, rng):
+    os.makedirs(os.path.join(root, "dir", "sub"), exist_ok=True)
+    files = {
+        "a.txt": payload(rng, 700),
+        "dir/b.bin": payload(rng, 2500),
+        "dir/sub/c.txt": b"c\n",
+        "empty.txt": b"",
+        "dir/run.sh": b"#!/bin/sh\necho hi\n",
+    }
+    for name, data in files.items():
+        with open(os.path.join(root, name), "wb") as out:
+            out.write(data)
+    os.chmod(os.path.join(root, "dir", "run.sh"), 0o755)
+    for name in files:
+        os.utime(os.path.join(root, name), (981173106, 981173106))
+
+
+def make_seeds(work, rng):
+    """Seeds of several formats, each made by a tool other than mvarc."""
+    seeds = os.path.join(work, "seeds")
+    tree = os.path.join(work, "tree")
+    shutil.rmtree(seeds, ignore_errors=True)
+    shutil.rmtree(tree, ignore_errors=True)
+    os.makedirs(seeds)
+    make_tree(tree, rng)
+    made = []
+
+    def seven(name, *options):
+        target = os.path.join(seeds, name)
+        if run(["7z", "a", "-bd", "-y", *options, target, "."], cwd=tree).returncode == 0:
+            made.append(target)
+
+    seven("solid.7z", "-t7z", "-mhc=off")
+    seven("eos.7z", "-t7z", "-m0=LZMA:eos")
+    seven("copy.7z", "-t7z", "-m0=Copy")
+    seven("deflate.zip", "-tzip")
+    seven("store.zip", "-tzip", "-mx=0")
+    seven("aes.zip", "-tzip", "-pseed", "-mem=AES256")
+    seven("bzip2.zip", "-tzip", "-mm=BZip2")
+    seven("lzma.zip", "-tzip", "-mm=LZMA")
+    seven("plain.tar", "-ttar")
+    seven("image.wim", "-twim")
+
+    def bsdtar(name, *options):
+        target = os.path.join(seeds, name)
+        if run(["bsdtar", *options, "-cf", target, "."], cwd=tree).returncode == 0:
+            made.append(target)
+
+    bsdtar("gnu.tar.gz", "--format", "gnutar", "-z")
+    bsdtar("pax.tar.bz2", "--format", "pax", "-j")
+    bsdtar("ustar.tar.xz", "--format", "ustar", "-J")
+    bsdtar("newc.cpio", "--format", "newc")
+    bsdtar("odc.cpio", "--format", "odc")
+    bsdtar("image.iso", "--format", "iso9660")
+    bsdtar("members.ar", "--format", "ar")
+
+    if shutil.which("genisoimage"):
+        target = os.path.join(seeds, "rock.iso")
+        if run(["genisoimage", "-quiet", "-R", "-o", target, "."], cwd=tree).returncode == 0:
+            made.append(target)
+
+    # Python's tarfile: hard and symbolic links, traversal and absolute names.
+    target = os.path.join(seeds, "links.tar")
+    with tarfile.open(target, "w") as archive:
+        def add(name, data=b"", kind=tarfile.REGTYPE, link="", mode=0o644):
+            info = tarfile.TarInfo(name)
+            info.type = kind
+            info.linkname = link
+            info.mode = mode
+            info.mtime = 981173106
+            info.size = len(data) if kind == tarfile.REGTYPE else 0
+            archive.addfile(info, io.BytesIO(data) if info.size else None)
+        add("data.txt", b"linked data\n")
+        add("hard.txt", kind=tarfile.LNKTYPE, link="data.txt")
+        add("soft.txt", kind=tarfile.SYMTYPE, link="data.txt")
+        add("exec.sh", b"#!/bin/sh\n", mode=0o4755)
+        add("../escape.txt", b"outside\n")
+        add("/absolute.txt", b"absolute\n")
+        add("up", kind=tarfile.SYMTYPE, link="..")
+        add("up/through.txt", b"through a link\n")
+    made.append(target)
+
+    # Python's zipfile: traversal names, a symbolic link, a file/folder clash.
+    target = os.path.join(seeds, "hostile.zip")
+    with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("ok/inner.txt", b"inner\n" * 50)
+        archive.writestr("../../zip-escape.txt", b"escape\n")
+        link = zipfile.ZipInfo("ok/link")
+        link.external_attr = (stat.S_IFLNK | 0o777) << 16
+        archive.writestr(link, "../../..")
+        archive.writestr("ok/link/below.txt", b"below a link\n")
+        archive.writestr("dup.txt", b"first\n")
+        archive.writestr("dup.txt", b"second\n")
+    made.append(target)
+    return made
+
+
+def mutate(data, rng):
+    data = bytearray(data)
+    for _ in range(rng.choice((1, 1, 1, 2, 3, 8))):
+        kind = rng.randrange(7)
+        if not data:
+            break
+        position = rng.randrange(len(data))
+        if kind == 0:
+            data[position] ^= 1 << rng.randrange(8)
+        elif kind == 1:
+            data[position] = rng.choice((0, 0xFF, 0x7F, 0x80, rng.randrange(256)))
+        elif kind == 2:
+            length = rng.randrange(1, 16)
+            data[position:position + length] = bytes(rng.randrange(256) for _ in range(length))
+        elif kind == 3:
+            del data[rng.randrange(len(data) // 4, len(data) + 1):]
+        elif kind == 4:
+            length = rng.randrange(1, 64)
+            data[position:position] = data[position:position + length]
+        elif kind == 5:
+            del data[position:position + rng.randrange(1, 64)]
+        else:
+            data += bytes(rng.randrange(256) for _ in range(rng.randrange(1, 200)))
+    return bytes(data)
+
+
+def snapshot(root):
+    """Relative path -> (kind, content) of every entry below root, links unfollowed."""
+    result = {}
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, root)
+            info = os.lstat(path)
+            if stat.S_ISLNK(info.st_mode):
+                result[relative] = ("link", os.readlink(path))
+            elif stat.S_ISDIR(info.st_mode):
+                result[relative] = ("dir", None)
+            else:
+                with open(path, "rb") as handle:
+                    result[relative] = ("file", handle.read(), stat.S_IMODE(info.st_mode) & 0o111)
+    return result
+
+
+def below_link(path, tree):
+    folder = os.path.dirname(path)
+    while folder:
+        if tree.get(folder, ("",))[0] == "link":
+            return True
+        folder = os.path.dirname(folder)
+    return False
+
+
+def difference_kinds(ours, theirs):
+    kinds = set()
+    for path in set(ours) | set(theirs):
+        mine, other = ours.get(path), theirs.get(path)
+        if mine == other:
+            continue
+        if (other is not None and other[0] == "link") or below_link(path, theirs):
+            # Ours never makes symbolic links: their data is written as a file.
+            kinds.add("symbolic link")
+        elif (mine is None or other is None) and any(ord(c) > 127 for c in path):
+            # Item names in legacy encodings are decoded by each program its
+            # own way; the bytes of such a name may differ.
+            kinds.add("non-ASCII name")
+        elif mine is None and other is not None:
+            kinds.add("missing in ours")
+        elif other is None:
+            kinds.add("extra in ours")
+        elif mine[0] != other[0]:
+            kinds.add("kind differs")
+        elif mine[0] == "file" and mine[1] != other[1]:
+            kinds.add("content differs")
+        else:
+            kinds.add("mode differs")
+    return kinds
+
+
+def seven_zip_test_fails(archive):
+    """The verdict of 7z t: any error, warnings (data after the end) allowed."""
+    result = run(["7z", "t", "-bd", "-pwrong-password", archive], timeout=120)
+    text = result.stdout
+    return result.returncode != 0 or b"ERROR" in text or b"Errors:" in text
+
+
+def one_run(case, mvarc, timeout, counts, kinds, examples):
+    jail = os.path.join(case, "jail")
+    shutil.rmtree(jail, ignore_errors=True)
+    os.makedirs(jail)
+    with open(os.path.join(jail, "sentinel.txt"), "w") as out:
+        out.write("must stay\n")
+    destination = os.path.join(jail, "dest")
+    archive = os.path.join(case, "input")
+    before = snapshot(jail)
+    try:
+        result = subprocess.run([mvarc, "extract", archive, destination], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        counts["hang"] += 1
+        return "hang"
+    outcome = None
+    if result.returncode < 0 or result.returncode not in (0, 1) or any(
+            mark in result.stdout for mark in SANITIZER_MARKS):
+        counts["crash"] += 1
+        outcome = "crash"
+    after = {path: entry for path, entry in snapshot(jail).items() if not (path == "dest" or path.startswith("dest/"))}
+    if after != before:
+        counts["escape"] += 1
+        outcome = outcome or "escape"
+    if result.returncode == 0:
+        counts["success"] += 1
+        if seven_zip_test_fails(archive):
+            counts["false_ok"] += 1
+            return outcome or "false_ok"
+        theirs = os.path.join(case, "theirs")
+        shutil.rmtree(theirs, ignore_errors=True)
+        run(["7z", "x", "-bd", "-y", "-pwrong-password", "-o" + theirs, archive], timeout=120)
+        found = difference_kinds(snapshot(destination) if os.path.isdir(destination) else {},
+                                 snapshot(theirs) if os.path.isdir(theirs) else {})
+        if found:
+            counts["tree_diff"] += 1
+            for kind in found:
+                kinds[kind] += 1
+            return outcome or "tree_diff"
+    else:
+        counts["failure"] += 1
+        if os.path.lexists(destination):
+            counts["left_behind"] += 1
+            return outcome or "left_behind"
+    return outcome or "ok"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--mvarc", required=True)
+    parser.add_argument("--runs", type=int, default=1000)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--work", default="/tmp/mvarc-mutate")
+    parser.add_argument("--timeout", type=float, default=20.0)
+    parser.add_argument("--report", help="write the figures as JSON here too")
+    parser.add_argument("--keep", type=int, default=20, help="inputs kept per bad outcome")
+    options = parser.parse_args()
+
+    rng = random.Random(options.seed)
+    os.makedirs(options.work, exist_ok=True)
+    seeds = make_seeds(options.work, rng)
+    inputs = [(path, open(path, "rb").read()) for path in seeds]
+    case = os.path.join(options.work, "case")
+    kept = os.path.join(options.work, "kept")
+    os.makedirs(case, exist_ok=True)
+    os.makedirs(kept, exist_ok=True)
+    counts = collections.Counter()
+    kinds = collections.Counter()
+    examples = collections.Counter()
+    started = time.time()
+    for number in range(options.runs):
+        seed_path, seed = inputs[number % len(inputs)]
+        data = mutate(seed, rng)
+        with open(os.path.join(case, "input"), "wb") as out:
+            out.write(data)
+        outcome = one_run(case, options.mvarc, options.timeout, counts, kinds, examples)
+        counts["runs"] += 1
+        if outcome != "ok" and examples[outcome] < options.keep:
+            examples[outcome] += 1
+            name = "%s-%06d-%s" % (outcome, number, os.path.basename(seed_path))
+            shutil.copyfile(os.path.join(case, "input"), os.path.join(kept, name))
+        if (number + 1) % 500 == 0:
+            print("%d runs, %.0f s: %s" % (number + 1, time.time() - started, dict(counts)), flush=True)
+    figures = {"runs": counts["runs"], "seconds": round(time.time() - started), "seeds": len(inputs),
+               "counts": dict(counts), "tree_diff_kinds": dict(kinds)}
+    print(json.dumps(figures, indent=2))
+    if options.report:
+        with open(options.report, "w") as out:
+            json.dump(figures, out, indent=2)
+    bad = sum(counts[key] for key in ("crash", "hang", "escape", "false_ok", "left_behind"))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
