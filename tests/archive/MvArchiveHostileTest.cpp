@@ -125,7 +125,8 @@ TEST_F(GetStreamFailures, AFileInTheWayOfAFolderFailsTheExtraction)
     ASSERT_NO_FATAL_FAILURE(
         mvarchivetest::MakeZipWithPython(Archive(), {{"a", "file", EntryKind::File}, {"a/b", "below", EntryKind::File}}));
     EXPECT_NE(ExtractChecked(), S_OK);
-    EXPECT_EQ(mvtest::Snapshot(Destination()), (Tree{{"a", "file"}}));
+    // The failed run takes away the file it wrote before it failed.
+    EXPECT_EQ(mvtest::Snapshot(Destination()), Tree{});
 }
 
 TEST_F(GetStreamFailures, ADestinationBelowARegularFileFails)
@@ -163,9 +164,12 @@ TEST_F(GetStreamFailures, ALinkAtTheFileTargetIsNotFollowed)
     fs::create_symlink(m_work / "outside" / "new.txt", Destination() / "dangling");
     ASSERT_NO_FATAL_FAILURE(mvarchivetest::MakeZipWithPython(
         Archive(), {{"existing", "overwritten", EntryKind::File}, {"dangling", "created", EntryKind::File}}));
-    EXPECT_NE(ExtractChecked(), S_OK);
+    // The links themselves are replaced by the complete items, as 7z x replaces
+    // what is in the way; what they pointed at is never written.
+    EXPECT_EQ(ExtractChecked(), S_OK);
     EXPECT_EQ(mvtest::ReadFile(m_work / "outside" / "keep.txt"), "untouched");
     EXPECT_FALSE(fs::exists(m_work / "outside" / "new.txt"));
+    EXPECT_EQ(mvtest::Snapshot(Destination()), (Tree{{"existing", "overwritten"}, {"dangling", "created"}}));
 }
 
 // Items that the archive marks as symbolic links become plain files holding

@@ -235,7 +235,8 @@ TEST_P(MvCompressSessionFormatTest, DestinationThatIsAFolderFailsAndLeavesItAsIt
     EXPECT_EQ((std::vector<std::string>{"f.txt", Destination().filename().string()}), FolderNames(dir.Path()));
 }
 
-TEST_P(MvCompressSessionFormatTest, InvalidUtf8ArchiveNameIsStoredWithReplacementCharacters)
+// The byte goes in as the library's escape, which 7z turns back into the byte.
+TEST_P(MvCompressSessionFormatTest, InvalidUtf8ArchiveNameKeepsItsBytes)
 {
     WriteSource(dir / "f.txt", "f");
     MvFileItemCollection collection(nullptr);
@@ -243,7 +244,7 @@ TEST_P(MvCompressSessionFormatTest, InvalidUtf8ArchiveNameIsStoredWithReplacemen
     ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
     const auto listed = mvcompresstest::SevenZipList(Destination());
     ASSERT_EQ(1u, listed.size());
-    EXPECT_EQ("bad\xef\xbf\xbdname.txt", listed.begin()->first);
+    EXPECT_EQ("bad\xffname.txt", listed.begin()->first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MvCompressSessionFormatTest, ::testing::Values("zip", "7z"),

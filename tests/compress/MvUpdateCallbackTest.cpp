@@ -128,13 +128,15 @@ TEST_F(MvUpdateCallbackTest, OtherPropertiesLeaveTheValueAlone)
     }
 }
 
-TEST_F(MvUpdateCallbackTest, InvalidUtf8NamesBecomeReplacementCharacters)
+// Each byte outside valid UTF-8 becomes U+EF00 plus the byte, the library's
+// own escape; a broken sequence gives up only its lead byte.
+TEST_F(MvUpdateCallbackTest, InvalidUtf8NamesKeepTheirBytesAsEscapes)
 {
     ASSERT_EQ(S_OK, collection.AddItem((dir / "src" / "folder").string(), "bad\xff\xc3(name\xe4\xb8"));
     MvPropVariant value;
     ASSERT_EQ(S_OK, ref.callback->GetProperty(2, kpidPath, &value));
     ASSERT_EQ(VT_BSTR, value.vt);
-    EXPECT_EQ(L"bad\ufffd\ufffd(name\ufffd", mvcom::BstrToWString(value.bstrVal));
+    EXPECT_EQ(L"bad\uefff\uefc3(name\uefe4\uefb8", mvcom::BstrToWString(value.bstrVal));
 }
 
 TEST_F(MvUpdateCallbackTest, CharactersBeyondTheBasicPlaneGoInAsSurrogatePairs)

@@ -2,6 +2,7 @@
 // store nothing, truncation at construction, links and wide paths.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -185,7 +186,8 @@ TEST_F(FileStreamTest, FailedReadAndWriteSystemCallsStoreZero)
     if (::access("/dev/full", W_OK) == 0) {
         Held<MvFileOutStream> full("/dev/full");
         processed = kProcessedSentinel;
-        EXPECT_EQ(full->Write("abc", 3, &processed), E_FAIL);
+        // The cause stays with the failure: ENOSPC.
+        EXPECT_EQ(full->Write("abc", 3, &processed), MvResultFromErrno(ENOSPC));
         EXPECT_EQ(processed, 0u);
     }
 }
