@@ -301,6 +301,22 @@ def main():
     kinds = collections.Counter()
     examples = collections.Counter()
     started = time.time()
+    try:
+        campaign(options, rng, inputs, case, kept, counts, kinds, examples, started)
+    except KeyboardInterrupt:
+        # An interrupted campaign still reports the runs it made (SIGINT).
+        print("interrupted", flush=True)
+    figures = {"runs": counts["runs"], "seconds": round(time.time() - started), "seeds": len(inputs),
+               "counts": dict(counts), "tree_diff_kinds": dict(kinds)}
+    print(json.dumps(figures, indent=2))
+    if options.report:
+        with open(options.report, "w") as out:
+            json.dump(figures, out, indent=2)
+    bad = sum(counts[key] for key in ("crash", "hang", "escape", "false_ok", "left_behind"))
+    return 1 if bad else 0
+
+
+def campaign(options, rng, inputs, case, kept, counts, kinds, examples, started):
     for number in range(options.runs):
         seed_path, seed = inputs[number % len(inputs)]
         data = mutate(seed, rng)
@@ -312,16 +328,8 @@ def main():
             examples[outcome] += 1
             name = "%s-%06d-%s" % (outcome, number, os.path.basename(seed_path))
             shutil.copyfile(os.path.join(case, "input"), os.path.join(kept, name))
-        if (number + 1) % 500 == 0:
+        if (number + 1) % 100 == 0:
             print("%d runs, %.0f s: %s" % (number + 1, time.time() - started, dict(counts)), flush=True)
-    figures = {"runs": counts["runs"], "seconds": round(time.time() - started), "seeds": len(inputs),
-               "counts": dict(counts), "tree_diff_kinds": dict(kinds)}
-    print(json.dumps(figures, indent=2))
-    if options.report:
-        with open(options.report, "w") as out:
-            json.dump(figures, out, indent=2)
-    bad = sum(counts[key] for key in ("crash", "hang", "escape", "false_ok", "left_behind"))
-    return 1 if bad else 0
 
 
 if __name__ == "__main__":
