@@ -150,8 +150,9 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive)
 
 void MvExtractSession::RemoveWhatThisRunCreated()
 {
-    // Only folders this run made are taken back whole. Files written into a
-    // folder that was there before are not tracked here and stay.
+    // The extract action has already taken back the files and folders it made
+    // below the destination; the destination itself, when this run made it,
+    // goes here.
     if (!m_createdFolder.empty()) {
         MvExtractDestination::Remove(m_createdFolder);
         m_createdFolder.clear();
