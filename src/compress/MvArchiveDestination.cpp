@@ -1,0 +1,123 @@
+#include "MvArchiveDestination.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char kDefaultStem[] = "新建压缩文件";
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '/') {
+        return folder + name;
+    }
+    return folder + "/" + name;
+}
+
+std::size_t NameStart(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool StartsWithNoCase(const std::string& text, std::size_t at, const char* lowerPrefix)
+{
+    for (std::size_t i = 0; lowerPrefix[i] != '\0'; ++i) {
+        if (at + i >= text.size()) {
+            return false;
+        }
+        char c = text[at + i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != lowerPrefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* MvArchiveDestination::Extension(int format)
+{
+    return format == 1 ? "7z" : "zip";
+}
+
+void MvArchiveDestination::NameSpan(const std::string& path, std::size_t& start, std::size_t& end)
+{
+    start = NameStart(path);
+    const std::size_t dot = path.rfind('.');
+    end = (dot == std::string::npos || dot < start) ? path.size() : dot;
+}
+
+std::string MvArchiveDestination::WithExtension(const std::string& path, int format)
+{
+    std::size_t start = 0;
+    std::size_t end = 0;
+    NameSpan(path, start, end);
+    return path.substr(0, end) + "." + Extension(format);
+}
+
+int MvArchiveDestination::FormatOfExtension(const std::string& path)
+{
+    std::size_t start = 0;
+    std::size_t end = 0;
+    NameSpan(path, start, end);
+    if (end == path.size()) {
+        return -1;
+    }
+    if (StartsWithNoCase(path, end, ".zip")) {
+        return 0;
+    }
+    if (StartsWithNoCase(path, end, ".7z")) {
+        return 1;
+    }
+    return -1;
+}
+
+int MvArchiveDestination::Taken(const std::string& path, int& error)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) == 0) {
+        return 1;
+    }
+    if (errno == ENOENT) {
+        return 0;
+    }
+    error = errno;
+    return -1;
+}
+
+bool MvArchiveDestination::MakeDefault(const std::string& folder, int format, std::string& result, int& error)
+{
+    const std::string extension = Extension(format);
+    std::string candidate = Join(folder, kDefaultStem + std::string(".") + extension);
+    // Each turn finds one more existing entry, and a folder holds finitely many,
+    // so the search ends; an entry that cannot be tested ends it at once.
+    for (unsigned long n = 0;; ++n) {
+        const int taken = Taken(candidate, error);
+        if (taken < 0) {
+            return false;
+        }
+        if (taken == 0) {
+            result = candidate;
+            return true;
+        }
+        candidate = Join(folder, kDefaultStem + std::to_string(n) + "." + extension);
+    }
+}
+
+bool MvArchiveDestination::Resolve(const std::string& text, const std::string& folder, int format,
+                                   std::string& result, int& error)
+{
+    const std::string full = (!text.empty() && text.front() == '/') ? text : Join(folder, text);
+    if (text.empty() || full.back() == '/') {
+        return MakeDefault(full, format, result, error);
+    }
+    result = WithExtension(full, format);
+    return true;
+}

@@ -1,0 +1,131 @@
+// The destination of a new archive: default names numbered in a real folder,
+// extensions that follow the format, and what a typed path resolves to.
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "MvTestSupport.h"
+#include "compress/MvArchiveDestination.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+const std::string kStem = "新建压缩文件";
+
+struct ExtensionCase {
+    const char* path;
+    int format;
+    const char* expected;
+};
+
+TEST(ArchiveDestination, ExtensionFollowsTheFormat)
+{
+    const ExtensionCase cases[] = {
+        {"/a.zip", 1, "/a.7z"},
+        {"/a", 1, "/a.7z"},
+        {"/a.tar", 0, "/a.zip"},
+        {"/a.b.7z", 0, "/a.b.zip"},
+        {"/dir.d/name", 0, "/dir.d/name.zip"},
+        {"/x/Archive", 0, "/x/Archive.zip"},
+        {"/x/a.zip", 0, "/x/a.zip"},
+    };
+    for (const ExtensionCase& c : cases) {
+        EXPECT_EQ(MvArchiveDestination::WithExtension(c.path, c.format), c.expected) << c.path;
+    }
+}
+
+TEST(ArchiveDestination, FormatOfAChosenExtension)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"/a/x.zip", 0}, {"/a/x.ZIPX", 0}, {"/a/x.Zip", 0}, {"/a/x.7z", 1}, {"/a/x.7Z.bak", -1},
+        {"/a/x.7zip", 1}, {"/a/x.tar", -1}, {"/a/x", -1},   {"/a.zip/x", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MvArchiveDestination::FormatOfExtension(c.first), c.second) << c.first;
+    }
+}
+
+TEST(ArchiveDestination, NameSpanStopsAtTheFileName)
+{
+    const struct {
+        const char* path;
+        std::size_t start;
+        std::size_t end;
+    } cases[] = {
+        {"/a/b.zip", 3, 4},
+        {"/a.d/b", 5, 6},  // the only "." lies in a folder's name: the whole name
+        {"name.7z", 0, 4},
+        {"/a/b", 3, 4},
+    };
+    for (const auto& c : cases) {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        MvArchiveDestination::NameSpan(c.path, start, end);
+        EXPECT_EQ(start, c.start) << c.path;
+        EXPECT_EQ(end, c.end) << c.path;
+    }
+}
+
+TEST(ArchiveDestination, DefaultNameIsNumberedFromZeroWhileTaken)
+{
+    mvtest::TempDir folder;
+    std::string result;
+    int error = 0;
+    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), 0, result, error));
+    EXPECT_EQ(result, (folder / (kStem + ".zip")).string());
+
+    mvtest::WriteFile(folder / (kStem + ".zip"), "x");
+    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), 0, result, error));
+    EXPECT_EQ(result, (folder / (kStem + "0.zip")).string());
+
+    // Any kind of entry takes a name: here a folder and a dangling link.
+    fs::create_directory(folder / (kStem + "0.zip"));
+    fs::create_symlink(folder / "nowhere", folder / (kStem + "1.zip"));
+    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), 0, result, error));
+    EXPECT_EQ(result, (folder / (kStem + "2.zip")).string());
+
+    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), 1, result, error));
+    EXPECT_EQ(result, (folder / (kStem + ".7z")).string());
+}
+
+TEST(ArchiveDestination, UntestableFolderFailsWithItsCause)
+{
+    mvtest::TempDir root;
+    mvtest::WriteFile(root / "plain", "not a folder");
+    std::string result = "unchanged";
+    int error = 0;
+    EXPECT_FALSE(MvArchiveDestination::MakeDefault((root / "plain").string(), 0, result, error));
+    EXPECT_EQ(error, ENOTDIR);
+    EXPECT_EQ(result, "unchanged");
+}
+
+TEST(ArchiveDestination, TypedPathNeverLandsInTheWorkingDirectory)
+{
+    mvtest::TempDir folder;
+    const std::string base = folder.Path().string();
+    mvtest::WriteFile(folder / (kStem + ".7z"), "x");
+    const struct {
+        const char* text;
+        int format;
+        std::string expected;
+    } cases[] = {
+        {"", 0, base + "/" + kStem + ".zip"},
+        {"", 1, base + "/" + kStem + "0.7z"},
+        {"a.zip", 1, base + "/a.7z"},
+        {"sub/a", 0, base + "/sub/a.zip"},
+        {"/abs/a.tar", 0, "/abs/a.zip"},
+    };
+    for (const auto& c : cases) {
+        std::string result;
+        int error = 0;
+        ASSERT_TRUE(MvArchiveDestination::Resolve(c.text, base, c.format, result, error)) << c.text;
+        EXPECT_EQ(result, c.expected) << c.text;
+    }
+    std::string result;
+    int error = 0;
+    ASSERT_TRUE(MvArchiveDestination::Resolve(base + "/", "/elsewhere", 0, result, error));
+    EXPECT_EQ(result, base + "/" + kStem + ".zip");
+}
+
+}  // namespace
