@@ -1,0 +1,204 @@
+#include "MvCreateArchiveFileListModel.h"
+
+#include <cerrno>
+#include <memory>
+
+#include <sys/stat.h>
+
+#include <glib.h>
+#include <wx/artprov.h>
+#include <wx/msgdlg.h>
+
+#include "app/MvDesktop.h"
+#include "engine/MvUtf8.h"
+#include "MvSystemErrorText.h"
+
+namespace {
+
+enum Column : unsigned int { kNameColumn = 0, kSizeColumn = 1, kPathColumn = 2, kColumnCount = 3 };
+
+struct GFreeDeleter {
+    void operator()(gchar* text) const { g_free(text); }
+};
+
+wxString Text(const char* utf8)
+{
+    return wxString::FromUTF8(utf8);
+}
+
+wxString FromBytes(const std::string& bytes)
+{
+    return wxString(mvutf8::ToWide(bytes));
+}
+
+// The last component; trailing "/" (as some file managers hand folders over)
+// belong to no component.
+std::string LastComponent(const std::string& path)
+{
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') {
+        --end;
+    }
+    const std::size_t slash = path.rfind('/', end - 1);
+    if (slash == std::string::npos) {
+        return path.substr(0, end);
+    }
+    return end == 1 ? path.substr(0, 1) : path.substr(slash + 1, end - slash - 1);
+}
+
+// Status through symbolic links; only regular files and folders can go into an
+// archive. False with reason set otherwise.
+bool ReadRow(const std::string& path, MvFileListItem& row, wxString& reason)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        reason = MvSystemErrorText(errno);
+        return false;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        row.m_isDir = true;
+        row.m_size = 0;
+    } else if (S_ISREG(status.st_mode)) {
+        row.m_isDir = false;
+        row.m_size = static_cast<std::uint64_t>(status.st_size);
+    } else {
+        reason = Text("不是普通文件或文件夹");
+        return false;
+    }
+    row.m_path = path;
+    row.m_name = FromBytes(LastComponent(path));
+    return true;
+}
+
+}  // namespace
+
+MvCreateArchiveFileListModel::MvCreateArchiveFileListModel()
+    : wxDataViewIndexListModel(0),
+      m_folderIcon(wxArtProvider::GetBitmapBundle(wxART_FOLDER, wxART_OTHER)),
+      m_fileIcon(wxArtProvider::GetBitmapBundle(wxART_NORMAL_FILE, wxART_OTHER))
+{
+}
+
+unsigned int MvCreateArchiveFileListModel::GetColumnCount() const
+{
+    return kColumnCount;
+}
+
+wxString MvCreateArchiveFileListModel::GetColumnType(unsigned int column) const
+{
+    return column == kNameColumn ? "wxDataViewIconText" : "string";
+}
+
+void MvCreateArchiveFileListModel::GetValueByRow(wxVariant& value, unsigned int row, unsigned int column) const
+{
+    if (row >= m_items.size()) {
+        return;
+    }
+    const MvFileListItem& item = m_items[row];
+    switch (column) {
+    case kNameColumn:
+        value << wxDataViewIconText(item.m_name, item.m_isDir ? m_folderIcon : m_fileIcon);
+        break;
+    case kSizeColumn:
+        value = item.m_isDir ? wxString() : FormatByteCount(static_cast<long long>(item.m_size));
+        break;
+    case kPathColumn:
+        value = FromBytes(item.m_path);
+        break;
+    default:
+        break;
+    }
+}
+
+bool MvCreateArchiveFileListModel::SetValueByRow(const wxVariant&, unsigned int, unsigned int)
+{
+    return true;
+}
+
+std::string MvCreateArchiveFileListModel::NameKey(const wxString& name)
+{
+    const std::string utf8 = mvutf8::FromWide(name.ToStdWstring());
+    std::unique_ptr<gchar, GFreeDeleter> folded(g_utf8_casefold(utf8.data(), static_cast<gssize>(utf8.size())));
+    return folded ? std::string(folded.get()) : utf8;
+}
+
+int MvCreateArchiveFileListModel::FindByName(const wxString& name) const
+{
+    const auto found = m_rowByName.find(NameKey(name));
+    return found == m_rowByName.end() ? -1 : static_cast<int>(found->second);
+}
+
+MvCreateArchiveFileListModel::AddResult MvCreateArchiveFileListModel::AddPath(const std::string& path,
+                                                                              wxString& reason)
+{
+    MvFileListItem row;
+    if (!ReadRow(path, row, reason)) {
+        return AddResult::Unreadable;
+    }
+    const int existing = FindByName(row.m_name);
+    if (existing < 0) {
+        m_rowByName.emplace(NameKey(row.m_name), m_items.size());
+        m_items.push_back(std::move(row));
+        RowAppended();
+        return AddResult::Added;
+    }
+    const auto index = static_cast<std::size_t>(existing);
+    if (!AskReplace(FromBytes(m_items[index].m_path), FromBytes(path), row.m_name)) {
+        return AddResult::Kept;
+    }
+    // The answer took a while: read the path again, as it is now.
+    if (!ReadRow(path, row, reason)) {
+        return AddResult::Unreadable;
+    }
+    // The new name folds to the same key, so the index entry stays right.
+    m_items[index] = std::move(row);
+    RowChanged(static_cast<unsigned int>(index));
+    return AddResult::Replaced;
+}
+
+bool MvCreateArchiveFileListModel::AskReplace(const wxString& existingPath, const wxString& newPath,
+                                              const wxString& name)
+{
+    wxMessageDialog dialog(nullptr, wxString::Format(Text("原文件：%s\n\n新文件：%s"), existingPath, newPath),
+                           wxString::Format(Text("文件%s已经存在"), name),
+                           wxCENTRE | wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    dialog.SetYesNoLabels(Text("覆盖"), Text("取消"));
+    return dialog.ShowModal() == wxID_YES;
+}
+
+void MvCreateArchiveFileListModel::RemoveItems(const wxDataViewItemArray& items)
+{
+    bool removed = false;
+    for (const wxDataViewItem& item : items) {
+        if (!item.IsOk()) {
+            continue;
+        }
+        // The toolkit renumbers after each deletion, so later items still map
+        // to their current rows whatever order the selection came in.
+        const unsigned int row = GetRow(item);
+        if (row >= m_items.size()) {
+            break;
+        }
+        m_items.erase(m_items.begin() + row);
+        RowDeleted(row);
+        removed = true;
+    }
+    if (removed) {
+        RebuildIndex();
+    }
+}
+
+void MvCreateArchiveFileListModel::Clear()
+{
+    m_items.clear();
+    m_rowByName.clear();
+    Reset(0);
+}
+
+void MvCreateArchiveFileListModel::RebuildIndex()
+{
+    m_rowByName.clear();
+    for (std::size_t row = 0; row < m_items.size(); ++row) {
+        m_rowByName.emplace(NameKey(m_items[row].m_name), row);
+    }
+}

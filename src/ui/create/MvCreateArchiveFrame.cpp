@@ -1,0 +1,477 @@
+#include "MvCreateArchiveFrame.h"
+
+#include <sys/stat.h>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "app/MvDesktop.h"
+#include "app/MvPreferences.h"
+#include "compress/MvArchiveDestination.h"
+#include "engine/MvUtf8.h"
+#include "resources/MvResources.h"
+#include "ui/dialogs/MvAboutDialog.h"
+#include "ui/dialogs/MvPreferenceDialog.h"
+#include "MvFileListDropTarget.h"
+#include "MvSystemErrorText.h"
+
+#ifndef MORVEL_WEBSITE
+#define MORVEL_WEBSITE ""
+#endif
+
+namespace {
+
+const wxSize kFrameSize(800, 500);
+const wxSize kToolSize(64, 64);
+// A message names at most this many refused paths, then says how many more.
+const size_t kNamedRefusals = 10;
+
+wxString Text(const char* utf8)
+{
+    return wxString::FromUTF8(utf8);
+}
+
+std::string ToBytes(const wxString& text)
+{
+    return mvutf8::FromWide(text.ToStdWstring());
+}
+
+wxString FromBytes(const std::string& bytes)
+{
+    return wxString(mvutf8::ToWide(bytes));
+}
+
+wxString WithoutTrailingSlash(wxString site)
+{
+    while (site.EndsWith("/")) {
+        site.RemoveLast();
+    }
+    return site;
+}
+
+void OpenInBrowser(const wxString& url)
+{
+    wxLaunchDefaultBrowser(url);
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string ParentOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return std::string();
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// User-interface thread only.
+MvCreateArchiveFrame::UrlOpener g_urlOpener = &OpenInBrowser;
+wxString g_webSite = WithoutTrailingSlash(wxString::FromUTF8(MORVEL_WEBSITE));
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(MvCreateArchiveFrame, wxFrame)
+    EVT_CLOSE(MvCreateArchiveFrame::OnClose)
+    EVT_MENU(wxID_EXIT, MvCreateArchiveFrame::OnQuit)
+    EVT_MENU(wxID_ABOUT, MvCreateArchiveFrame::OnAbout)
+    EVT_MENU(wxID_PREFERENCES, MvCreateArchiveFrame::OnPreferences)
+    EVT_MENU(MvCreateArchiveFrame::ID_ADD_FILES, MvCreateArchiveFrame::OnAddFiles)
+    EVT_MENU(MvCreateArchiveFrame::ID_ADD_FOLDER, MvCreateArchiveFrame::OnAddFolder)
+    EVT_MENU(MvCreateArchiveFrame::ID_REMOVE_SELECTED, MvCreateArchiveFrame::OnRemoveSelected)
+    EVT_MENU(MvCreateArchiveFrame::ID_SELECT_ALL, MvCreateArchiveFrame::OnSelectAll)
+    EVT_BUTTON(MvCreateArchiveFrame::ID_COMPRESS, MvCreateArchiveFrame::OnCompress)
+    EVT_BUTTON(MvCreateArchiveFrame::ID_BROWSE, MvCreateArchiveFrame::OnBrowse)
+    EVT_CHOICE(MvCreateArchiveFrame::ID_FORMAT, MvCreateArchiveFrame::OnFormatChanged)
+    EVT_MENU(MvCreateArchiveFrame::ID_FEEDBACK, MvCreateArchiveFrame::OnFeedback)
+    EVT_MENU(MvCreateArchiveFrame::ID_HOME_PAGE, MvCreateArchiveFrame::OnHomePage)
+wxEND_EVENT_TABLE()
+
+void MvCreateArchiveFrame::SetUrlOpener(UrlOpener opener)
+{
+    g_urlOpener = opener;
+}
+
+void MvCreateArchiveFrame::SetWebSite(const wxString& site)
+{
+    g_webSite = WithoutTrailingSlash(site);
+}
+
+wxString MvCreateArchiveFrame::GetWebSite()
+{
+    return g_webSite;
+}
+
+MvCreateArchiveFrame::MvCreateArchiveFrame()
+    : wxFrame(nullptr, wxID_ANY, "Morvel", wxDefaultPosition, kFrameSize, wxDEFAULT_FRAME_STYLE, "frame"),
+      m_model(new MvCreateArchiveFileListModel)
+{
+    SetMinSize(kFrameSize);
+    SetIcons(MvResources::AppIcons());
+    BuildToolBar();
+    CreateLayout();
+    CreateMenus();
+    CreateColumns();
+    InitDestination();
+    UpdateControls();
+    SetDropTarget(new MvFileListDropTarget(this));
+    Layout();
+    Centre(wxBOTH);
+}
+
+MvCreateArchiveFrame::~MvCreateArchiveFrame() = default;
+
+void MvCreateArchiveFrame::BuildToolBar()
+{
+    m_toolBar = wxFrame::CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT, wxID_ANY, "toolbar");
+    m_toolBar->SetToolBitmapSize(kToolSize);
+    m_toolBar->AddTool(ID_ADD_FILES, Text("添加文件"), MvResources::Bundle("toolbar_add1", kToolSize));
+    m_toolBar->AddTool(ID_ADD_FOLDER, Text("添加文件夹"), MvResources::Bundle("toolbar_add2", kToolSize));
+    m_toolBar->AddTool(ID_REMOVE_SELECTED, Text("删除选项"), MvResources::Bundle("toolbar_del", kToolSize),
+                       MvResources::Bundle("toolbar_del_disable", kToolSize));
+    m_toolBar->EnableTool(ID_REMOVE_SELECTED, false);
+    m_toolBar->Realize();
+}
+
+void MvCreateArchiveFrame::CreateLayout()
+{
+    m_fileList = new wxDataViewCtrl(this, ID_FILE_LIST, wxDefaultPosition, wxDefaultSize,
+                                    wxDV_MULTIPLE | wxDV_ROW_LINES, wxDefaultValidator, "dataviewCtrl");
+    m_pathText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "text");
+    m_browseButton = new wxButton(this, ID_BROWSE, Text("浏览"));
+    const wxString formats[] = {"ZIP", "7z"};
+    m_formatChoice = new wxChoice(this, ID_FORMAT, wxDefaultPosition, wxSize(200, -1), 2, formats);
+    m_compressButton = new wxButton(this, ID_COMPRESS, Text("压缩"));
+
+    auto* pathRow = new wxBoxSizer(wxHORIZONTAL);
+    pathRow->SetMinSize(-1, 10);
+    pathRow->AddSpacer(5);
+    pathRow->Add(new wxStaticText(this, wxID_ANY, Text("文件路径"), wxDefaultPosition, wxSize(60, -1)), 0,
+                 wxALIGN_CENTER | wxALL, 5);
+    pathRow->Add(m_pathText, 1, wxEXPAND | wxALL, 5);
+    pathRow->AddSpacer(5);
+    pathRow->Add(m_browseButton, 0, wxALL, 5);
+
+    auto* formatRow = new wxBoxSizer(wxHORIZONTAL);
+    formatRow->SetMinSize(-1, 10);
+    formatRow->AddSpacer(5);
+    formatRow->Add(new wxStaticText(this, wxID_ANY, Text("文件格式"), wxDefaultPosition, wxSize(60, -1)), 0,
+                   wxALIGN_CENTER | wxALL, 5);
+    formatRow->Add(m_formatChoice, 0, wxALIGN_CENTER | wxALL, 5);
+    formatRow->AddStretchSpacer(1);
+    formatRow->Add(m_compressButton, 0, wxALL, 5);
+
+    auto* lower = new wxBoxSizer(wxVERTICAL);
+    lower->SetMinSize(-1, 60);
+    lower->Add(pathRow, 0, wxEXPAND, 0);
+    lower->Add(formatRow, 0, wxEXPAND, 0);
+
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(m_fileList, 1, wxEXPAND | wxALL, 0);
+    outer->Add(lower, 0, wxEXPAND | wxALL, 5);
+    SetSizer(outer);
+}
+
+void MvCreateArchiveFrame::CreateMenus()
+{
+    auto* menuBar = new wxMenuBar(wxMB_DOCKABLE);
+
+    m_listMenu = new wxMenu;
+    m_listMenu->Append(ID_ADD_FILES, Text("&添加文件\tctrl-O"));
+    m_listMenu->Append(ID_ADD_FOLDER, Text("&添加文件夹\tctrl-alt-O"));
+    m_listMenu->Append(ID_REMOVE_SELECTED, Text("&删除文件\tctrl-D"));
+    m_listMenu->AppendSeparator();
+    m_listMenu->Append(ID_SELECT_ALL, Text("&选中所有\tctrl-A"));
+    // Without an application menu, the platform's quit command lives here.
+    m_listMenu->AppendSeparator();
+    m_listMenu->Append(wxID_EXIT, Text("&退出\tctrl-Q"));
+    menuBar->Append(m_listMenu, wxGetTranslation(Text("&列表")));
+
+    auto* helpMenu = new wxMenu;
+    helpMenu->Append(wxID_ABOUT, wxGetTranslation("&About"));
+    // The stock label comes from the toolkit's catalogue; where that has no
+    // Chinese text, the item says it in Chinese itself.
+    wxString preferences = wxGetStockLabel(wxID_PREFERENCES);
+    if (preferences == "&Preferences") {
+        preferences = Text("首选项(&P)");
+    }
+    helpMenu->Append(wxID_PREFERENCES, preferences);
+    if (!g_webSite.empty()) {
+        helpMenu->Append(ID_FEEDBACK, Text("&问题反馈\tctrl-F"));
+        helpMenu->Append(ID_HOME_PAGE, Text("&官网\tctrl-H"));
+    }
+    menuBar->Append(helpMenu, wxGetTranslation("&Help"));
+    SetMenuBar(menuBar);
+}
+
+void MvCreateArchiveFrame::CreateColumns()
+{
+    const int flags = wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_SORTABLE;
+    m_fileList->ClearColumns();
+    m_fileList->AppendColumn(new wxDataViewColumn(
+        Text("  名称"), new wxDataViewIconTextRenderer("wxDataViewIconText", wxDATAVIEW_CELL_INERT), 0, 260,
+        wxALIGN_LEFT, flags));
+    m_fileList->AppendColumn(new wxDataViewColumn(
+        Text("大小"), new wxDataViewTextRenderer("string", wxDATAVIEW_CELL_INERT), 1, 100, wxALIGN_LEFT, flags));
+    m_fileList->AppendColumn(new wxDataViewColumn(
+        Text("文件路径"), new wxDataViewTextRenderer("string", wxDATAVIEW_CELL_INERT), 2, 360, wxALIGN_LEFT, flags));
+    m_fileList->AssociateModel(m_model.get());
+}
+
+void MvCreateArchiveFrame::InitDestination()
+{
+    m_formatChoice->SetSelection(MvPreferences::Instance().GetDefaultFormat() == 1 ? 1 : 0);
+    SetDestination(MakeDefaultDestination());
+}
+
+int MvCreateArchiveFrame::GetFormat() const
+{
+    return m_formatChoice->GetSelection() == 1 ? 1 : 0;
+}
+
+void MvCreateArchiveFrame::SelectFormat(int format)
+{
+    m_formatChoice->SetSelection(format == 1 ? 1 : 0);
+    const wxString text = m_pathText->GetValue();
+    if (!text.empty()) {
+        SetDestination(FromBytes(MvArchiveDestination::WithExtension(ToBytes(text), GetFormat())));
+    }
+}
+
+void MvCreateArchiveFrame::SetDestination(const wxString& path)
+{
+    m_pathText->ChangeValue(path);
+    const size_t slash = path.find_last_of('/');
+    const long start = slash == wxString::npos ? 0 : static_cast<long>(slash + 1);
+    const size_t dot = path.find_last_of('.');
+    const long end = (dot == wxString::npos || static_cast<long>(dot) < start) ? static_cast<long>(path.length())
+                                                                                : static_cast<long>(dot);
+    m_pathText->SetSelection(start, end);
+}
+
+std::string MvCreateArchiveFrame::DefaultFolder() const
+{
+    // Only a full path can be a folder of its own; anything else would make
+    // the archive land in the working directory.
+    const std::string root = MvPreferences::Instance().GetExtractRoot();
+    return (!root.empty() && root.front() == '/') ? root : ToBytes(GetDocumentsDir());
+}
+
+wxString MvCreateArchiveFrame::MakeDefaultDestination() const
+{
+    const std::string documents = ToBytes(GetDocumentsDir());
+    std::string result;
+    int error = 0;
+    // A default folder that cannot be examined gives way to the documents
+    // folder; when that cannot be examined either, the plain name there is
+    // proposed, and writing it later reports the cause.
+    if (MvArchiveDestination::MakeDefault(DefaultFolder(), GetFormat(), result, error) ||
+        MvArchiveDestination::MakeDefault(documents, GetFormat(), result, error)) {
+        return FromBytes(result);
+    }
+    return FromBytes(MvArchiveDestination::WithExtension(documents + "/" + ToBytes(Text("新建压缩文件")),
+                                                         GetFormat()));
+}
+
+wxString MvCreateArchiveFrame::FixDestination()
+{
+    const std::string folder = DefaultFolder();
+    std::string result;
+    int error = 0;
+    if (!MvArchiveDestination::Resolve(ToBytes(m_pathText->GetValue()), folder, GetFormat(), result, error)) {
+        ShowError(wxString::Format(Text("无法使用文件夹%s：%s"), m_pathText->GetValue(),
+                                   MvSystemErrorText(error)));
+        return wxString();
+    }
+    const wxString destination = FromBytes(result);
+    SetDestination(destination);
+    return destination;
+}
+
+void MvCreateArchiveFrame::ShowError(const wxString& message)
+{
+    wxMessageDialog dialog(this, message, "Morvel", wxOK | wxICON_WARNING);
+    dialog.SetOKLabel(Text("确定"));
+    dialog.ShowModal();
+}
+
+void MvCreateArchiveFrame::UpdateControls()
+{
+    const bool enabled = m_model->GetRowCount() > 0;
+    m_compressButton->Enable(enabled);
+    m_toolBar->EnableTool(ID_REMOVE_SELECTED, enabled);
+    m_listMenu->Enable(ID_REMOVE_SELECTED, enabled);
+    m_listMenu->Enable(ID_SELECT_ALL, enabled);
+}
+
+void MvCreateArchiveFrame::AddPaths(const wxArrayString& paths)
+{
+    wxArrayString refused;
+    for (const wxString& path : paths) {
+        wxString reason;
+        const auto result = m_model->AddPath(ToBytes(path), reason);
+        if (result == MvCreateArchiveFileListModel::AddResult::Unreadable) {
+            refused.push_back(wxString::Format(Text("%s（%s）"), path, reason));
+        }
+    }
+    UpdateControls();
+    if (refused.empty()) {
+        return;
+    }
+    wxString message = Text("以下项目无法读取，没有添加：");
+    for (size_t i = 0; i < refused.size() && i < kNamedRefusals; ++i) {
+        message << "\n" << refused[i];
+    }
+    if (refused.size() > kNamedRefusals) {
+        message << "\n" << wxString::Format(Text("……另有 %zu 项"), refused.size() - kNamedRefusals);
+    }
+    ShowError(message);
+}
+
+void MvCreateArchiveFrame::ApplyChosenDestination(const wxString& path)
+{
+    SetDestination(path);
+    const std::string bytes = ToBytes(path);
+    MvPreferences& preferences = MvPreferences::Instance();
+    preferences.SetExtractRoot(ParentOf(bytes));
+    preferences.Save();
+    const int format = MvArchiveDestination::FormatOfExtension(bytes);
+    if (format >= 0) {
+        m_formatChoice->SetSelection(format);
+    }
+}
+
+void MvCreateArchiveFrame::OnClose(wxCloseEvent& event)
+{
+    if (event.CanVeto() && m_model->GetRowCount() > 0) {
+        wxMessageDialog question(nullptr, Text("还有文件没有被压缩，是否继续退出？"), Text("确认关闭"),
+                                 wxYES_NO | wxICON_QUESTION);
+        question.SetYesNoLabels(Text("是"), Text("否"));
+        if (question.ShowModal() != wxID_YES) {
+            event.Veto();
+            return;
+        }
+    }
+    Destroy();
+}
+
+void MvCreateArchiveFrame::OnQuit(wxCommandEvent&)
+{
+    Close(false);
+}
+
+void MvCreateArchiveFrame::OnAbout(wxCommandEvent&)
+{
+    MvAboutDialog dialog(this);
+    dialog.ShowModal();
+}
+
+void MvCreateArchiveFrame::OnPreferences(wxCommandEvent&)
+{
+    {
+        MvPreferenceDialog dialog(this);
+        dialog.ShowModal();
+    }
+    SelectFormat(MvPreferences::Instance().GetDefaultFormat());
+}
+
+void MvCreateArchiveFrame::OnAddFiles(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, Text("添加文件"), GetDocumentsDir(), wxEmptyString, wxEmptyString,
+                        wxFD_OPEN | wxFD_MULTIPLE);
+    wxArrayString paths;
+    if (dialog.ShowModal() == wxID_OK) {
+        dialog.GetPaths(paths);
+    }
+    AddPaths(paths);
+}
+
+void MvCreateArchiveFrame::OnAddFolder(wxCommandEvent&)
+{
+    wxDirDialog dialog(this, Text("添加文件夹"), GetDocumentsDir(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxArrayString paths;
+    if (dialog.ShowModal() == wxID_OK) {
+        paths.push_back(dialog.GetPath());
+    }
+    AddPaths(paths);
+}
+
+void MvCreateArchiveFrame::OnRemoveSelected(wxCommandEvent&)
+{
+    wxDataViewItemArray selection;
+    m_fileList->GetSelections(selection);
+    m_model->RemoveItems(selection);
+    UpdateControls();
+}
+
+void MvCreateArchiveFrame::OnSelectAll(wxCommandEvent&)
+{
+    m_fileList->SelectAll();
+}
+
+void MvCreateArchiveFrame::OnCompress(wxCommandEvent&)
+{
+    // The destination is settled first, in the field where the user sees it;
+    // the archive is then written from the rows (GetItems) to that path.
+    FixDestination();
+}
+
+void MvCreateArchiveFrame::OnBrowse(wxCommandEvent&)
+{
+    const std::string current = ToBytes(m_pathText->GetValue());
+    std::string folder = ParentOf(current);
+    // A relative or unusable folder (missing, or one that cannot be examined)
+    // opens the dialog in the documents folder instead.
+    if (folder.empty() || folder.front() != '/' || !IsFolder(folder)) {
+        folder = ToBytes(GetDocumentsDir());
+    }
+    wxFileDialog dialog(this, Text("保存为"), FromBytes(folder), FromBytes(NameOf(current)),
+                        Text("ZIP压缩文件 (*.zip)|*.zip|7z压缩文件(*.7z)|*.7z"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    dialog.SetFilterIndex(GetFormat());
+    if (dialog.ShowModal() == wxID_OK) {
+        ApplyChosenDestination(dialog.GetPath());
+    }
+}
+
+void MvCreateArchiveFrame::OnFormatChanged(wxCommandEvent&)
+{
+    SelectFormat(m_formatChoice->GetSelection());
+}
+
+void MvCreateArchiveFrame::OpenSitePage(const wxString& page)
+{
+    if (!g_webSite.empty()) {
+        g_urlOpener(g_webSite + page);
+    }
+}
+
+void MvCreateArchiveFrame::OnFeedback(wxCommandEvent&)
+{
+    OpenSitePage("/comment/");
+}
+
+void MvCreateArchiveFrame::OnHomePage(wxCommandEvent&)
+{
+    OpenSitePage("/");
+}

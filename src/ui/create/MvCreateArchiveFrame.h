@@ -1,0 +1,117 @@
+// The window shown when Morvel starts without an archive: the user gathers
+// files and folders in a list (tool bar, menus, drag and drop), picks where the
+// new archive goes and its format (ZIP or 7z), and presses Compress. The
+// destination's extension and the format stay in step.
+#pragma once
+
+#include <string>
+
+#include <wx/dataview.h>
+#include <wx/frame.h>
+#include <wx/string.h>
+
+#include "MvCreateArchiveFileListModel.h"
+
+class wxButton;
+class wxChoice;
+class wxCloseEvent;
+class wxCommandEvent;
+class wxMenu;
+class wxTextCtrl;
+class wxToolBar;
+
+class MvCreateArchiveFrame : public wxFrame {
+public:
+    enum {
+        ID_ADD_FILES = 6000,
+        ID_ADD_FOLDER = 6001,
+        ID_REMOVE_SELECTED = 6002,
+        ID_SELECT_ALL = 6003,
+        ID_COMPRESS = 6004,
+        ID_BROWSE = 6005,
+        ID_FORMAT = 6006,
+        ID_FILE_LIST = 6007,
+        ID_FEEDBACK = 6011,
+        ID_HOME_PAGE = 6012,
+    };
+
+    // How a web page is opened; the default browser unless a test watches.
+    using UrlOpener = void (*)(const wxString& url);
+    static void SetUrlOpener(UrlOpener opener);
+    // The product's web site, without a trailing "/"; empty hides the feedback
+    // and home-page items. Read when a window is built.
+    static void SetWebSite(const wxString& site);
+    static wxString GetWebSite();
+
+    MvCreateArchiveFrame();
+    ~MvCreateArchiveFrame() override;
+
+    // Brings the commands that need rows (Compress, remove, select all) in line
+    // with the list. Runs once after every change of the list.
+    virtual void UpdateControls();
+
+    // Puts path in the destination field with the archive's name, without its
+    // extension, selected for typing over.
+    void SetDestination(const wxString& path);
+    // The first free default name in the default folder for the chosen format.
+    wxString MakeDefaultDestination() const;
+    // The archive path the field asks for, resolved and shown in the field:
+    // an empty field gets the default name, a relative path lies below the
+    // default folder, and the extension follows the format. Empty, after a
+    // message, when the folder cannot be examined.
+    wxString FixDestination();
+
+    // Adds paths to the list in order; paths that cannot be read are named in
+    // one message at the end. The commands are refreshed once.
+    void AddPaths(const wxArrayString& paths);
+    // Takes a destination chosen in the save dialog: shown in the field, its
+    // folder becomes the default folder, and its extension sets the format.
+    void ApplyChosenDestination(const wxString& path);
+
+    int GetFormat() const;
+    // Sets the format as the window does (no choice event), and the field's
+    // extension follows.
+    void SelectFormat(int format);
+
+    MvCreateArchiveFileListModel* Model() const { return m_model.get(); }
+    wxDataViewCtrl* FileList() const { return m_fileList; }
+    wxTextCtrl* PathText() const { return m_pathText; }
+    wxChoice* FormatChoice() const { return m_formatChoice; }
+    wxButton* CompressButton() const { return m_compressButton; }
+
+private:
+    void BuildToolBar();
+    void CreateLayout();
+    void CreateMenus();
+    void CreateColumns();
+    void InitDestination();
+    std::string DefaultFolder() const;
+    void ShowError(const wxString& message);
+    void OpenSitePage(const wxString& page);
+
+    void OnClose(wxCloseEvent& event);
+    void OnQuit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnPreferences(wxCommandEvent& event);
+    void OnAddFiles(wxCommandEvent& event);
+    void OnAddFolder(wxCommandEvent& event);
+    void OnRemoveSelected(wxCommandEvent& event);
+    void OnSelectAll(wxCommandEvent& event);
+    void OnCompress(wxCommandEvent& event);
+    void OnBrowse(wxCommandEvent& event);
+    void OnFormatChanged(wxCommandEvent& event);
+    void OnFeedback(wxCommandEvent& event);
+    void OnHomePage(wxCommandEvent& event);
+
+    wxToolBar* m_toolBar = nullptr;
+    wxDataViewCtrl* m_fileList = nullptr;
+    wxTextCtrl* m_pathText = nullptr;
+    wxButton* m_compressButton = nullptr;
+    wxButton* m_browseButton = nullptr;
+    wxChoice* m_formatChoice = nullptr;
+    wxMenu* m_listMenu = nullptr;
+    // The window holds one reference, the list control a second.
+    wxObjectDataPtr<MvCreateArchiveFileListModel> m_model;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,215 @@
+// The create-archive list on its own: rows as the file system has them, the
+// same-name question answered both ways, removal in any order, refusal of
+// paths that cannot be read, sorting that leaves the list order alone.
+#include <clocale>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/dataview.h>
+
+#include "MvCreateArchiveTestSupport.h"
+#include "app/MvDesktop.h"
+#include "ui/create/MvCreateArchiveFileListModel.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using mvgui::FromUtf8;
+using mvgui::RowNames;
+using mvgui::SameNameQuestion;
+using mvgui::ToUtf8;
+using AddResult = MvCreateArchiveFileListModel::AddResult;
+
+class FileListModel : public testing::Test {
+protected:
+    FileListModel() : m_model(new MvCreateArchiveFileListModel) {}
+
+    AddResult Add(const fs::path& path)
+    {
+        wxString reason;
+        return m_model->AddPath(path.string(), reason);
+    }
+
+    wxString Cell(unsigned int row, unsigned int column)
+    {
+        wxVariant value;
+        m_model->GetValueByRow(value, row, column);
+        if (column == 0) {
+            wxDataViewIconText iconText;
+            iconText << value;
+            return iconText.GetText();
+        }
+        return value.GetString();
+    }
+
+    mvtest::TempDir m_root;
+    wxObjectDataPtr<MvCreateArchiveFileListModel> m_model;
+};
+
+TEST_F(FileListModel, RowsShowNameSizeAndPath)
+{
+    mvtest::WriteFile(m_root / "a" / "data.bin", std::string(1500, 'd'));
+    mvtest::WriteFile(m_root / "empty.txt", "");
+    fs::create_directories(m_root / "folder");
+    MV_EXPECT_NO_DIALOG({
+        EXPECT_EQ(Add(m_root / "a" / "data.bin"), AddResult::Added);
+        EXPECT_EQ(Add(m_root / "empty.txt"), AddResult::Added);
+        EXPECT_EQ(Add(m_root / "folder"), AddResult::Added);
+    });
+    ASSERT_EQ(m_model->GetCount(), 3u);
+    EXPECT_EQ(Cell(0, 0), "data.bin");
+    EXPECT_EQ(Cell(0, 1), FormatByteCount(1500));
+    EXPECT_EQ(ToUtf8(Cell(0, 2)), (m_root / "a" / "data.bin").string());
+    EXPECT_EQ(Cell(1, 1), FormatByteCount(0));
+    EXPECT_FALSE(Cell(1, 1).empty());
+    EXPECT_EQ(Cell(2, 0), "folder");
+    EXPECT_EQ(Cell(2, 1), "") << "a folder row has an empty size cell";
+    EXPECT_TRUE(m_model->GetItems()[2].m_isDir);
+    EXPECT_EQ(m_model->GetColumnType(0), "wxDataViewIconText");
+    EXPECT_EQ(m_model->GetColumnType(1), "string");
+    EXPECT_TRUE(m_model->SetValueByRow(wxVariant("edited"), 0, 0));
+    EXPECT_EQ(Cell(0, 0), "data.bin") << "cells cannot be edited";
+}
+
+TEST_F(FileListModel, SameNameIsPutToTheUserAndAnsweredBothWays)
+{
+    const fs::path first = m_root / "a" / "readme.txt";
+    const fs::path second = m_root / "b" / "README.TXT";
+    mvtest::WriteFile(first, "first");
+    mvtest::WriteFile(second, "the second one");
+    mvtest::WriteFile(m_root / "other.txt", "x");
+    MV_EXPECT_NO_DIALOG({
+        Add(first);
+        Add(m_root / "other.txt");
+    });
+
+    wxTEST_DIALOG(EXPECT_EQ(Add(second), AddResult::Kept),
+                  SameNameQuestion(first.string(), second.string(), "README.TXT", wxID_NO));
+    EXPECT_EQ(RowNames(*m_model), (std::vector<std::string>{"readme.txt", "other.txt"}));
+
+    wxTEST_DIALOG(EXPECT_EQ(Add(second), AddResult::Replaced),
+                  SameNameQuestion(first.string(), second.string(), "README.TXT", wxID_YES));
+    EXPECT_EQ(RowNames(*m_model), (std::vector<std::string>{"README.TXT", "other.txt"}));
+    EXPECT_EQ(m_model->GetItems()[0].m_path, second.string());
+    EXPECT_EQ(m_model->GetItems()[0].m_size, 14u);
+}
+
+TEST_F(FileListModel, SamePathTwiceAsksWithThePathOnBothLines)
+{
+    const fs::path file = m_root / "same.txt";
+    mvtest::WriteFile(file, "x");
+    Add(file);
+    wxTEST_DIALOG(EXPECT_EQ(Add(file), AddResult::Kept),
+                  SameNameQuestion(file.string(), file.string(), "same.txt", wxID_NO));
+    EXPECT_EQ(m_model->GetCount(), 1u);
+}
+
+TEST_F(FileListModel, FolderReplacingAFileBecomesAFolderRow)
+{
+    mvtest::WriteFile(m_root / "a" / "x", "file");
+    fs::create_directories(m_root / "b" / "x");
+    Add(m_root / "a" / "x");
+    wxTEST_DIALOG(Add(m_root / "b" / "x"),
+                  SameNameQuestion((m_root / "a" / "x").string(), (m_root / "b" / "x").string(), "x", wxID_YES));
+    ASSERT_EQ(m_model->GetCount(), 1u);
+    EXPECT_TRUE(m_model->GetItems()[0].m_isDir);
+    EXPECT_EQ(Cell(0, 1), "");
+}
+
+// The fold does not depend on the process's character type.
+TEST_F(FileListModel, LettersBeyondAsciiFoldInAnyLocale)
+{
+    const std::string upper = "Ä.txt";
+    const std::string lower = "ä.txt";
+    mvtest::WriteFile(m_root / "a" / upper, "1");
+    mvtest::WriteFile(m_root / "b" / lower, "2");
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
+    Add(m_root / "a" / upper);
+    wxTEST_DIALOG(EXPECT_EQ(Add(m_root / "b" / lower), AddResult::Kept),
+                  SameNameQuestion((m_root / "a" / upper).string(), (m_root / "b" / lower).string(), lower,
+                                   wxID_NO));
+    std::setlocale(LC_CTYPE, previous.c_str());
+    EXPECT_EQ(m_model->FindByName(FromUtf8("ä.TXT")), 0);
+    EXPECT_EQ(m_model->FindByName(FromUtf8("a.txt")), -1);
+}
+
+TEST_F(FileListModel, RemovingASelectionInAnyOrderKeepsTheRest)
+{
+    for (const char* name : {"r0", "r1", "r2", "r3", "r4", "r5"}) {
+        mvtest::WriteFile(m_root / name, name);
+        Add(m_root / name);
+    }
+    wxDataViewItemArray selection;
+    for (unsigned int row : {4u, 1u, 3u}) {
+        selection.push_back(m_model->GetItem(row));
+    }
+    selection.push_back(wxDataViewItem());  // an empty item is skipped
+    m_model->RemoveItems(selection);
+    EXPECT_EQ(RowNames(*m_model), (std::vector<std::string>{"r0", "r2", "r5"}));
+    EXPECT_EQ(m_model->GetCount(), 3u);
+    // The same names can be added again without a question.
+    MV_EXPECT_NO_DIALOG(EXPECT_EQ(Add(m_root / "r4"), AddResult::Added));
+    EXPECT_EQ(m_model->FindByName("r4"), 3);
+
+    m_model->Clear();
+    EXPECT_EQ(m_model->GetCount(), 0u);
+    MV_EXPECT_NO_DIALOG(Add(m_root / "r1"));
+    EXPECT_EQ(m_model->GetRow(m_model->GetItem(0)), 0u);
+    EXPECT_EQ(RowNames(*m_model), (std::vector<std::string>{"r1"}));
+}
+
+TEST_F(FileListModel, PathsThatCannotBeReadAreRefusedWithAReason)
+{
+    fs::create_symlink(m_root / "nowhere", m_root / "dangling");
+    ASSERT_EQ(::mkfifo((m_root / "fifo").c_str(), 0600), 0);
+    mvtest::WriteFile(m_root / "plain", "x");
+    const struct {
+        fs::path path;
+        const char* reason;
+    } cases[] = {
+        {m_root / "vanished", "不存在"},
+        {m_root / "dangling", "不存在"},
+        {m_root / "fifo", "不是普通文件或文件夹"},
+        {m_root / "plain" / "below", "路径中有一项不是文件夹"},
+    };
+    for (const auto& c : cases) {
+        wxString reason;
+        MV_EXPECT_NO_DIALOG(EXPECT_EQ(m_model->AddPath(c.path.string(), reason), AddResult::Unreadable));
+        EXPECT_EQ(ToUtf8(reason), c.reason) << c.path;
+    }
+    EXPECT_EQ(m_model->GetCount(), 0u);
+}
+
+TEST_F(FileListModel, SortingComparesShownTextsAndLeavesTheListOrder)
+{
+    mvtest::WriteFile(m_root / "b.txt", std::string(900, 'x'));
+    mvtest::WriteFile(m_root / "a.txt", std::string(2000, 'x'));
+    fs::create_directories(m_root / "c");
+    for (const char* name : {"b.txt", "a.txt", "c"}) {
+        Add(m_root / name);
+    }
+    const wxDataViewItem b = m_model->GetItem(0);
+    const wxDataViewItem a = m_model->GetItem(1);
+    const wxDataViewItem c = m_model->GetItem(2);
+    EXPECT_GT(m_model->Compare(b, a, 0, true), 0);
+    // "2.0 kB" sorts before "900 bytes" as text; a folder's empty text first.
+    EXPECT_LT(m_model->Compare(a, b, 1, true), 0);
+    EXPECT_LT(m_model->Compare(c, a, 1, true), 0);
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "sort");
+    auto* control = new wxDataViewCtrl(frame, wxID_ANY);
+    control->AppendTextColumn("name", 0, wxDATAVIEW_CELL_INERT, -1, wxALIGN_LEFT, wxDATAVIEW_COL_SORTABLE);
+    control->AssociateModel(m_model.get());
+    control->GetColumn(0)->SetSortOrder(true);
+    m_model->Resort();
+    EXPECT_EQ(RowNames(*m_model), (std::vector<std::string>{"b.txt", "a.txt", "c"}));
+    mvgui::DestroyFrame(frame);
+}
+
+}  // namespace
