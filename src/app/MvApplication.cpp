@@ -1,6 +1,9 @@
 #include "MvApplication.h"
 
-#include <cstdio>
+#include <clocale>
+#include <cstring>
+
+#include <langinfo.h>
 
 #include <wx/cmdline.h>
 #include <wx/filefn.h>
@@ -8,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
+#include "ui/create/MvCreateArchiveFrame.h"
 #include "ui/extract/MvExtractFrame.h"
 
 MvApplication::MvApplication()
@@ -30,6 +34,17 @@ void MvApplication::SetUpLocale()
     wxLogNull quiet;
     wxLocale::AddCatalogLookupPathPrefix(wxStandardPaths::Get().GetDataDir() + "/locales");
     m_locale.Init(wxLANGUAGE_CHINESE_SIMPLIFIED, wxLOCALE_LOAD_DEFAULT);
+    ForceUtf8CharacterType();
+}
+
+void MvApplication::ForceUtf8CharacterType()
+{
+    // Names are UTF-8 whatever the user's language: without the Chinese locale
+    // (or with a user locale in another encoding) the character type alone
+    // falls back to C.UTF-8, so wide-character functions still see UTF-8.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
 }
 
 void MvApplication::OnInitCmdLine(wxCmdLineParser& parser)
@@ -64,12 +79,11 @@ bool MvApplication::CallOnInit()
 int MvApplication::OnRun()
 {
     if (m_archivePath.empty()) {
-        // Until there is a window for creating archives, a start without a
-        // file has nothing to show and must not linger without a window.
-        std::fputs("usage: morvel ARCHIVE\n", stderr);
-        return 2;
+        auto* frame = new MvCreateArchiveFrame;
+        frame->Show(true);
+    } else {
+        OpenExtractWindow(m_archivePath);
     }
-    OpenExtractWindow(m_archivePath);
     return wxApp::OnRun();
 }
 

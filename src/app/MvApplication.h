@@ -30,6 +30,7 @@ public:
 
 private:
     void SetUpLocale();
+    static void ForceUtf8CharacterType();
     void OpenExtractWindow(const wxString& path);
 
     wxString m_archivePath;

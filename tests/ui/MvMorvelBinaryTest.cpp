@@ -1,5 +1,5 @@
-// The built morvel program, started the way the desktop starts it: one or more
-// archives on the command line, on the (virtual) display, with preferences
+// The built morvel program, started the way the desktop starts it: without a
+// file, or with one or more archives on the command line, on the (virtual) display, with preferences
 // from a store of the test's own.
 #include <cstdlib>
 
@@ -92,12 +92,17 @@ TEST_F(MorvelBinary, SeveralArchivesAtLaunchOnlyTheLastIsOpened)
     EXPECT_EQ(mvtest::Snapshot(m_root / "last"), Reference(last));
 }
 
-TEST_F(MorvelBinary, WithoutAFileItEndsAtOnceWithAUsageLine)
+// The probe starts morvel, waits for its window, holds it open and then closes
+// it as a window manager does.
+TEST_F(MorvelBinary, WithoutAFileTheCreateWindowStaysOpenUntilClosed)
 {
-    const mvtest::CommandResult result = Morvel({});
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_NE(result.exitCode, 124) << "morvel kept running";
-    EXPECT_NE(result.output.find("usage"), std::string::npos) << result.output;
+    const mvtest::CommandResult result =
+        mvtest::Run({MORVEL_WINDOW_PROBE, "--hold-ms", "1500", "--", MORVEL_BINARY_PATH}, m_root.Path().string());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("mapped_ms="), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("alive_after_hold=1"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("exit=0"), std::string::npos) << result.output;
+    EXPECT_TRUE(fs::is_empty(m_root.Path())) << "nothing is written by a start without a file";
 }
 
 TEST_F(MorvelBinary, UnknownOptionEndsBeforeAnyWindow)
