@@ -186,30 +186,51 @@ TEST_F(FileListModel, PathsThatCannotBeReadAreRefusedWithAReason)
     EXPECT_EQ(m_model->GetCount(), 0u);
 }
 
-TEST_F(FileListModel, SortingComparesShownTextsAndLeavesTheListOrder)
+std::vector<std::string> ScreenNames(MvCreateArchiveFileListModel& model)
+{
+    std::vector<std::string> names;
+    for (unsigned int row = 0; row < model.GetCount(); ++row) {
+        names.push_back(ToUtf8(model.GetItems()[model.ListRowAt(row)].m_name));
+    }
+    return names;
+}
+
+TEST_F(FileListModel, SortingOrdersTheScreenByShownTextsAndLeavesTheListOrder)
 {
     mvtest::WriteFile(m_root / "b.txt", std::string(900, 'x'));
     mvtest::WriteFile(m_root / "a.txt", std::string(2000, 'x'));
+    mvtest::WriteFile(m_root / "d.txt", std::string(2000, 'y'));
     fs::create_directories(m_root / "c");
-    for (const char* name : {"b.txt", "a.txt", "c"}) {
+    for (const char* name : {"b.txt", "a.txt", "c", "d.txt"}) {
         Add(m_root / name);
     }
-    const wxDataViewItem b = m_model->GetItem(0);
-    const wxDataViewItem a = m_model->GetItem(1);
-    const wxDataViewItem c = m_model->GetItem(2);
-    EXPECT_GT(m_model->Compare(b, a, 0, true), 0);
-    // "2.0 kB" sorts before "900 bytes" as text; a folder's empty text first.
-    EXPECT_LT(m_model->Compare(a, b, 1, true), 0);
-    EXPECT_LT(m_model->Compare(c, a, 1, true), 0);
+    const std::vector<std::string> listOrder{"b.txt", "a.txt", "c", "d.txt"};
+    const struct {
+        int column;
+        bool ascending;
+        std::vector<std::string> screen;
+    } cases[] = {
+        {0, true, {"a.txt", "b.txt", "c", "d.txt"}},
+        {0, false, {"d.txt", "c", "b.txt", "a.txt"}},
+        // Sizes order as texts ("2.0 kB" before "900 bytes"), a folder's
+        // empty text first, equal texts in the order of adding.
+        {1, true, {"c", "a.txt", "d.txt", "b.txt"}},
+        {-1, true, listOrder},
+    };
+    for (const auto& c : cases) {
+        m_model->SortBy(c.column, c.ascending);
+        EXPECT_EQ(ScreenNames(*m_model), c.screen) << c.column;
+        EXPECT_EQ(RowNames(*m_model), listOrder);
+        EXPECT_EQ(ToUtf8(Cell(0, 0)), c.screen[0]);
+    }
 
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "sort");
-    auto* control = new wxDataViewCtrl(frame, wxID_ANY);
-    control->AppendTextColumn("name", 0, wxDATAVIEW_CELL_INERT, -1, wxALIGN_LEFT, wxDATAVIEW_COL_SORTABLE);
-    control->AssociateModel(m_model.get());
-    control->GetColumn(0)->SetSortOrder(true);
-    m_model->Resort();
-    EXPECT_EQ(RowNames(*m_model), (std::vector<std::string>{"b.txt", "a.txt", "c"}));
-    mvgui::DestroyFrame(frame);
+    // Removing by screen position removes the rows shown there.
+    m_model->SortBy(0, true);
+    wxDataViewItemArray selection;
+    selection.push_back(m_model->GetItem(0));  // a.txt on the screen
+    m_model->RemoveItems(selection);
+    EXPECT_EQ(RowNames(*m_model), (std::vector<std::string>{"b.txt", "c", "d.txt"}));
+    EXPECT_EQ(ScreenNames(*m_model), (std::vector<std::string>{"b.txt", "c", "d.txt"}));
 }
 
 }  // namespace

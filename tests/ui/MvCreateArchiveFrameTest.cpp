@@ -503,6 +503,7 @@ protected:
     int OnInvoked(MvAboutDialog* dialog) const override
     {
         EXPECT_EQ(dialog->GetTitle(), "");
+        EXPECT_TRUE(dialog->HasFlag(wxCAPTION) && dialog->HasFlag(wxCLOSE_BOX)) << "no close control";
         EXPECT_EQ(dialog->GetSize(), wxSize(400, 200));
         EXPECT_EQ(ToUtf8(dialog->VersionLabel()->GetLabel()), std::string("版本 ") + MORVEL_PROJECT_VERSION);
         bool named = false;

@@ -1,7 +1,9 @@
 #include "MvCreateArchiveFileListModel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <numeric>
 
 #include <sys/stat.h>
 
@@ -16,6 +18,10 @@
 namespace {
 
 enum Column : unsigned int { kNameColumn = 0, kSizeColumn = 1, kPathColumn = 2, kColumnCount = 3 };
+
+// Up to this many new rows are reported one by one, which keeps the control's
+// selection and scroll position; more are reported as one reset.
+constexpr std::size_t kRowsReportedSingly = 32;
 
 struct GFreeDeleter {
     void operator()(gchar* text) const { g_free(text); }
@@ -72,8 +78,19 @@ bool ReadRow(const std::string& path, MvFileListItem& row, wxString& reason)
 
 }  // namespace
 
+MvCreateArchiveFileListModel::Batch::Batch(MvCreateArchiveFileListModel& model) : m_model(model)
+{
+    m_model.m_batching = true;
+}
+
+MvCreateArchiveFileListModel::Batch::~Batch()
+{
+    m_model.m_batching = false;
+    m_model.ReportAppended();
+}
+
 MvCreateArchiveFileListModel::MvCreateArchiveFileListModel()
-    : wxDataViewIndexListModel(0),
+    : wxDataViewVirtualListModel(0),
       m_folderIcon(wxArtProvider::GetBitmapBundle(wxART_FOLDER, wxART_OTHER)),
       m_fileIcon(wxArtProvider::GetBitmapBundle(wxART_NORMAL_FILE, wxART_OTHER))
 {
@@ -89,24 +106,29 @@ wxString MvCreateArchiveFileListModel::GetColumnType(unsigned int column) const
     return column == kNameColumn ? "wxDataViewIconText" : "string";
 }
 
-void MvCreateArchiveFileListModel::GetValueByRow(wxVariant& value, unsigned int row, unsigned int column) const
+wxString MvCreateArchiveFileListModel::CellText(std::size_t listRow, unsigned int column) const
 {
-    if (row >= m_items.size()) {
-        return;
-    }
-    const MvFileListItem& item = m_items[row];
+    const MvFileListItem& item = m_items[listRow];
     switch (column) {
     case kNameColumn:
-        value << wxDataViewIconText(item.m_name, item.m_isDir ? m_folderIcon : m_fileIcon);
-        break;
+        return item.m_name;
     case kSizeColumn:
-        value = item.m_isDir ? wxString() : FormatByteCount(static_cast<long long>(item.m_size));
-        break;
-    case kPathColumn:
-        value = FromBytes(item.m_path);
-        break;
+        return item.m_isDir ? wxString() : FormatByteCount(static_cast<long long>(item.m_size));
     default:
-        break;
+        return FromBytes(item.m_path);
+    }
+}
+
+void MvCreateArchiveFileListModel::GetValueByRow(wxVariant& value, unsigned int row, unsigned int column) const
+{
+    if (row >= m_screen.size() || column >= kColumnCount) {
+        return;
+    }
+    const std::size_t listRow = m_screen[row];
+    if (column == kNameColumn) {
+        value << wxDataViewIconText(m_items[listRow].m_name, m_items[listRow].m_isDir ? m_folderIcon : m_fileIcon);
+    } else {
+        value = CellText(listRow, column);
     }
 }
 
@@ -139,9 +161,13 @@ MvCreateArchiveFileListModel::AddResult MvCreateArchiveFileListModel::AddPath(co
     if (existing < 0) {
         m_rowByName.emplace(NameKey(row.m_name), m_items.size());
         m_items.push_back(std::move(row));
-        RowAppended();
+        if (!m_batching) {
+            ReportAppended();
+        }
         return AddResult::Added;
     }
+    // The control shows the whole list while the user decides.
+    ReportAppended();
     const auto index = static_cast<std::size_t>(existing);
     if (!AskReplace(FromBytes(m_items[index].m_path), FromBytes(path), row.m_name)) {
         return AddResult::Kept;
@@ -152,7 +178,11 @@ MvCreateArchiveFileListModel::AddResult MvCreateArchiveFileListModel::AddPath(co
     }
     // The new name folds to the same key, so the index entry stays right.
     m_items[index] = std::move(row);
-    RowChanged(static_cast<unsigned int>(index));
+    if (m_sortColumn < 0) {
+        RowChanged(static_cast<unsigned int>(index));
+    } else {
+        ReportAll();
+    }
     return AddResult::Replaced;
 }
 
@@ -168,31 +198,84 @@ bool MvCreateArchiveFileListModel::AskReplace(const wxString& existingPath, cons
 
 void MvCreateArchiveFileListModel::RemoveItems(const wxDataViewItemArray& items)
 {
-    bool removed = false;
+    std::vector<bool> removed(m_items.size(), false);
+    bool any = false;
     for (const wxDataViewItem& item : items) {
         if (!item.IsOk()) {
             continue;
         }
-        // The toolkit renumbers after each deletion, so later items still map
-        // to their current rows whatever order the selection came in.
         const unsigned int row = GetRow(item);
-        if (row >= m_items.size()) {
+        if (row >= m_screen.size()) {
             break;
         }
-        m_items.erase(m_items.begin() + row);
-        RowDeleted(row);
-        removed = true;
+        removed[m_screen[row]] = true;
+        any = true;
     }
-    if (removed) {
-        RebuildIndex();
+    if (!any) {
+        return;
     }
+    // One pass keeps the remaining rows in their order, whatever order the
+    // selection came in.
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < m_items.size(); ++row) {
+        if (!removed[row]) {
+            if (kept != row) {
+                m_items[kept] = std::move(m_items[row]);
+            }
+            ++kept;
+        }
+    }
+    m_items.resize(kept);
+    RebuildIndex();
+    ReportAll();
 }
 
 void MvCreateArchiveFileListModel::Clear()
 {
     m_items.clear();
     m_rowByName.clear();
-    Reset(0);
+    ReportAll();
+}
+
+void MvCreateArchiveFileListModel::SortBy(int column, bool ascending)
+{
+    m_sortColumn = (column >= 0 && column < static_cast<int>(kColumnCount)) ? column : -1;
+    m_ascending = ascending;
+    ReportAll();
+}
+
+void MvCreateArchiveFileListModel::ReportAppended()
+{
+    const std::size_t shown = m_screen.size();
+    if (m_items.size() <= shown) {
+        return;
+    }
+    if (m_sortColumn >= 0 || m_items.size() - shown > kRowsReportedSingly) {
+        ReportAll();
+        return;
+    }
+    for (std::size_t row = shown; row < m_items.size(); ++row) {
+        m_screen.push_back(row);
+        RowAppended();
+    }
+}
+
+void MvCreateArchiveFileListModel::ReportAll()
+{
+    m_screen.resize(m_items.size());
+    std::iota(m_screen.begin(), m_screen.end(), std::size_t{0});
+    if (m_sortColumn >= 0) {
+        // Each shown text once, not once per comparison.
+        std::vector<wxString> keys(m_items.size());
+        for (std::size_t row = 0; row < m_items.size(); ++row) {
+            keys[row] = CellText(row, static_cast<unsigned int>(m_sortColumn));
+        }
+        const bool ascending = m_ascending;
+        std::stable_sort(m_screen.begin(), m_screen.end(), [&keys, ascending](std::size_t a, std::size_t b) {
+            return ascending ? keys[a].Cmp(keys[b]) < 0 : keys[b].Cmp(keys[a]) < 0;
+        });
+    }
+    Reset(static_cast<unsigned int>(m_items.size()));
 }
 
 void MvCreateArchiveFileListModel::RebuildIndex()

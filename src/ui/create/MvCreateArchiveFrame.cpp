@@ -105,6 +105,7 @@ wxBEGIN_EVENT_TABLE(MvCreateArchiveFrame, wxFrame)
     EVT_CHOICE(MvCreateArchiveFrame::ID_FORMAT, MvCreateArchiveFrame::OnFormatChanged)
     EVT_MENU(MvCreateArchiveFrame::ID_FEEDBACK, MvCreateArchiveFrame::OnFeedback)
     EVT_MENU(MvCreateArchiveFrame::ID_HOME_PAGE, MvCreateArchiveFrame::OnHomePage)
+    EVT_DATAVIEW_COLUMN_SORTED(MvCreateArchiveFrame::ID_FILE_LIST, MvCreateArchiveFrame::OnColumnSorted)
 wxEND_EVENT_TABLE()
 
 void MvCreateArchiveFrame::SetUrlOpener(UrlOpener opener)
@@ -328,11 +329,14 @@ void MvCreateArchiveFrame::UpdateControls()
 void MvCreateArchiveFrame::AddPaths(const wxArrayString& paths)
 {
     wxArrayString refused;
-    for (const wxString& path : paths) {
-        wxString reason;
-        const auto result = m_model->AddPath(ToBytes(path), reason);
-        if (result == MvCreateArchiveFileListModel::AddResult::Unreadable) {
-            refused.push_back(wxString::Format(Text("%s（%s）"), path, reason));
+    {
+        MvCreateArchiveFileListModel::Batch batch(*m_model);
+        for (const wxString& path : paths) {
+            wxString reason;
+            const auto result = m_model->AddPath(ToBytes(path), reason);
+            if (result == MvCreateArchiveFileListModel::AddResult::Unreadable) {
+                refused.push_back(wxString::Format(Text("%s（%s）"), path, reason));
+            }
         }
     }
     UpdateControls();
@@ -474,4 +478,16 @@ void MvCreateArchiveFrame::OnFeedback(wxCommandEvent&)
 void MvCreateArchiveFrame::OnHomePage(wxCommandEvent&)
 {
     OpenSitePage("/");
+}
+
+void MvCreateArchiveFrame::OnColumnSorted(wxDataViewEvent&)
+{
+    // The list's model orders the screen itself (see its header); the rows
+    // handed to Compress stay in the order of adding.
+    const wxDataViewColumn* column = m_fileList->GetSortingColumn();
+    if (column == nullptr) {
+        m_model->SortBy(-1, true);
+    } else {
+        m_model->SortBy(static_cast<int>(column->GetModelColumn()), column->IsSortOrderAscending());
+    }
 }

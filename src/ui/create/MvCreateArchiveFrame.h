@@ -102,6 +102,7 @@ private:
     void OnFormatChanged(wxCommandEvent& event);
     void OnFeedback(wxCommandEvent& event);
     void OnHomePage(wxCommandEvent& event);
+    void OnColumnSorted(wxDataViewEvent& event);
 
     wxToolBar* m_toolBar = nullptr;
     wxDataViewCtrl* m_fileList = nullptr;

@@ -45,7 +45,9 @@ wxString MvAboutDialog::VersionText()
 }
 
 MvAboutDialog::MvAboutDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, kDialogSize, wxCLOSE_BOX)
+    // GTK draws no close control for a dialog without a caption, so the
+    // caption stays, empty; the close box is the only way out.
+    : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, kDialogSize, wxCAPTION | wxCLOSE_BOX)
 {
     Centre(wxBOTH);
     auto* icon = new wxStaticBitmap(this, wxID_ANY, MvResources::Bundle("AppIcon", kIconSize), wxDefaultPosition,
