@@ -69,6 +69,13 @@ bool ParseOptions(int argc, char** argv, Options& options)
     return options.argv.size() > 1;
 }
 
+// Windows come and go while the tree is read; a request about one that has
+// just gone fails, which only means it is not the one looked for.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 bool HasTitle(Display* display, Window window, const std::string& title)
 {
     char* name = nullptr;
@@ -176,6 +183,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mv_window_probe: no X display\n");
         return 2;
     }
+    XSetErrorHandler(&IgnoreXError);
     const Window root = DefaultRootWindow(display);
     const auto start = Clock::now();
     pid_t child = 0;

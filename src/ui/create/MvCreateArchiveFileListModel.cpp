@@ -90,10 +90,17 @@ MvCreateArchiveFileListModel::Batch::~Batch()
 }
 
 MvCreateArchiveFileListModel::MvCreateArchiveFileListModel()
-    : wxDataViewVirtualListModel(0),
-      m_folderIcon(wxArtProvider::GetBitmapBundle(wxART_FOLDER, wxART_OTHER)),
-      m_fileIcon(wxArtProvider::GetBitmapBundle(wxART_NORMAL_FILE, wxART_OTHER))
+    : wxDataViewVirtualListModel(0)
 {
+}
+
+const wxBitmapBundle& MvCreateArchiveFileListModel::IconFor(bool isDir) const
+{
+    wxBitmapBundle& icon = isDir ? m_folderIcon : m_fileIcon;
+    if (!icon.IsOk()) {
+        icon = wxArtProvider::GetBitmapBundle(isDir ? wxART_FOLDER : wxART_NORMAL_FILE, wxART_OTHER);
+    }
+    return icon;
 }
 
 unsigned int MvCreateArchiveFileListModel::GetColumnCount() const
@@ -126,7 +133,7 @@ void MvCreateArchiveFileListModel::GetValueByRow(wxVariant& value, unsigned int 
     }
     const std::size_t listRow = m_screen[row];
     if (column == kNameColumn) {
-        value << wxDataViewIconText(m_items[listRow].m_name, m_items[listRow].m_isDir ? m_folderIcon : m_fileIcon);
+        value << wxDataViewIconText(m_items[listRow].m_name, IconFor(m_items[listRow].m_isDir));
     } else {
         value = CellText(listRow, column);
     }

@@ -80,6 +80,7 @@ public:
 
 private:
     wxString CellText(std::size_t listRow, unsigned int column) const;
+    const wxBitmapBundle& IconFor(bool isDir) const;
     // Tells the control about rows appended but not yet shown.
     void ReportAppended();
     // Rebuilds the screen order and tells the control the list changed as a whole.
@@ -95,6 +96,8 @@ private:
     int m_sortColumn = -1;
     bool m_ascending = true;
     bool m_batching = false;
-    wxBitmapBundle m_folderIcon;
-    wxBitmapBundle m_fileIcon;
+    // Loaded when the first row is shown: the first look-up reads the whole
+    // icon theme, which would otherwise hold up the window's start.
+    mutable wxBitmapBundle m_folderIcon;
+    mutable wxBitmapBundle m_fileIcon;
 };
