@@ -1,5 +1,10 @@
 // The application object's routing of open-file requests: before the main loop
 // a request is only remembered; while the loop runs it opens a window at once.
+#include <clocale>
+#include <locale.h>
+
+#include <langinfo.h>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
@@ -56,6 +61,20 @@ TEST(Application, RequestWhileTheMainLoopRunsOpensOneMoreWindow)
     MvPreferences::Instance().SetExtractRevealFinder(true);
     EXPECT_EQ(mvtest::ReadFile(root / "first" / "inside.txt"), "content");
     EXPECT_EQ(mvtest::ReadFile(root / "second" / "inside.txt"), "content");
+}
+
+// Set up by OnInit, which the test runner has called: Chinese where the
+// machine has the locale, and UTF-8 characters in any case.
+TEST(Application, LocaleIsChineseWithUtf8Characters)
+{
+    EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+    locale_t chinese = newlocale(LC_ALL_MASK, "zh_CN.UTF-8", static_cast<locale_t>(0));
+    if (chinese == static_cast<locale_t>(0)) {
+        GTEST_SKIP() << "zh_CN.UTF-8 is not generated on this machine (scripts/install-deps generates it)";
+    }
+    freelocale(chinese);
+    EXPECT_EQ(std::string(std::setlocale(LC_MESSAGES, nullptr)).rfind("zh_CN", 0), 0u)
+        << std::setlocale(LC_MESSAGES, nullptr);
 }
 
 }  // namespace
