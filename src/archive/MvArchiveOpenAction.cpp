@@ -1,11 +1,35 @@
 #include "MvArchiveOpenAction.h"
 
+#include <algorithm>
 #include <utility>
 
-#include "../engine/MvArchiveEngine.h"
+#include <sys/stat.h>
+
+#include "../engine/MvComRef.h"
 #include "../engine/MvFileBase.h"
+#include "../engine/MvFileInStream.h"
+#include "../engine/MvPropVariant.h"
 #include "../engine/MvUtf8.h"
-#include "MvArchive.h"
+#include "MvArchiveOpener.h"
+#include "MvVolumeName.h"
+
+namespace {
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A volume name the library builds from the first volume's name never leaves
+// that volume's folder.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+}  // namespace
 
 MvArchiveOpenAction::MvArchiveOpenAction(const std::wstring& path, MvArchiveOpenActionDelegate* delegate)
     : MvArchiveOpenAction(MvFileBase::ToFileSystemPath(path), delegate)
@@ -19,20 +43,54 @@ MvArchiveOpenAction::MvArchiveOpenAction(std::string path, MvArchiveOpenActionDe
 
 HRESULT MvArchiveOpenAction::Run()
 {
-    const MvArchiveFormat* format = nullptr;
-    IInArchive* reader = nullptr;
-    UInt64 archiveSize = 0;
-    const HRESULT opened = MvArchiveEngine::Instance().OpenArchive(m_path, this, &format, &reader, &archiveSize);
-    if (opened == S_OK) {
-        m_archive = new MvArchive(mvutf8::ToWide(m_path), format, reader, archiveSize);
+    const std::string& given = m_path;
+    const std::size_t slash = given.rfind('/');
+    m_folder = slash == std::string::npos ? std::string(".") : given.substr(0, slash == 0 ? 1 : slash);
+    m_openName = slash == std::string::npos ? given : given.substr(slash + 1);
+    m_missingVolumes.clear();
+
+    // Any volume of a set opens the whole set, from its first volume when that is there.
+    const std::string first = MvVolumeName(m_openName).First();
+    std::string openPath = m_path;
+    if (first != m_openName) {
+        if (SiblingExists(first)) {
+            m_openName = first;
+            openPath = slash == std::string::npos ? first : m_folder + "/" + first;
+        } else {
+            m_missingVolumes.push_back(first);
+        }
     }
-    return opened;
+    return MvArchiveOpener(*this).Open(openPath, &m_archive);
+}
+
+void MvArchiveOpenAction::BeginAttempt()
+{
+    m_volumePaths.assign(1, m_folder + "/" + m_openName);
+}
+
+bool MvArchiveOpenAction::SiblingExists(const std::string& name) const
+{
+    return IsRegularFile(m_folder + "/" + name);
+}
+
+std::string MvArchiveOpenAction::MissingVolume() const
+{
+    for (const std::string& name : m_missingVolumes) {
+        const std::string next = MvVolumeName(name).Next();
+        if (!next.empty() && SiblingExists(next)) {
+            return name;
+        }
+    }
+    return m_missingVolumes.empty() ? std::string() : m_missingVolumes.back();
 }
 
 HRESULT MvArchiveOpenAction::QueryInterface(const GUID& iid, void** out)
 {
     if (MvIsEqualGuid(iid, IID_IArchiveOpenCallback)) {
         return MvHandOutInterface(static_cast<IArchiveOpenCallback*>(this), out);
+    }
+    if (MvIsEqualGuid(iid, IID_IArchiveOpenVolumeCallback)) {
+        return MvHandOutInterface(static_cast<IArchiveOpenVolumeCallback*>(this), out);
     }
     if (MvIsEqualGuid(iid, IID_IArchiveOpenSetSubArchiveName)) {
         return MvHandOutInterface(static_cast<IArchiveOpenSetSubArchiveName*>(this), out);
@@ -58,6 +116,38 @@ HRESULT MvArchiveOpenAction::SetTotal(const UInt64* files, const UInt64* bytes)
 HRESULT MvArchiveOpenAction::SetCompleted(const UInt64* files, const UInt64* bytes)
 {
     return m_delegate ? m_delegate->SetCompleted(files, bytes) : S_OK;
+}
+
+HRESULT MvArchiveOpenAction::GetProperty(PROPID propID, PROPVARIANT* value)
+{
+    MvPropVariant answer;
+    if (propID == kpidName) {
+        answer.SetString(mvutf8::ToWide(m_openName).c_str());
+    }
+    return answer.Detach(value);
+}
+
+HRESULT MvArchiveOpenAction::GetStream(const wchar_t* name, IInStream** inStream)
+{
+    if (inStream == nullptr) {
+        return E_FAIL;
+    }
+    *inStream = nullptr;
+    const std::string fileName = name != nullptr ? mvutf8::FromWide(name) : std::string();
+    if (!IsPlainFileName(fileName)) {
+        return S_FALSE;
+    }
+    const std::string path = m_folder + "/" + fileName;
+    MvComRef<MvFileInStream> stream(IsRegularFile(path) ? new MvFileInStream(path.c_str()) : nullptr);
+    if (!stream || !stream->IsOpen()) {
+        if (std::find(m_missingVolumes.begin(), m_missingVolumes.end(), fileName) == m_missingVolumes.end()) {
+            m_missingVolumes.push_back(fileName);
+        }
+        return S_FALSE;
+    }
+    m_volumePaths.push_back(path);
+    *inStream = stream.Detach();
+    return S_OK;
 }
 
 HRESULT MvArchiveOpenAction::SetSubArchiveName(const wchar_t* name)

@@ -1,8 +1,12 @@
 // The open callback handed to the library: every question goes to the delegate.
+// It also hands the library the sibling volumes of a multi-volume set, from the
+// archive's own folder only, and remembers which volumes were asked for and
+// missing. Handed any volume of a set, it opens the set from its first volume.
 // One action serves one attempt; the caller of GetArchive takes the archive over.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "../engine/MvIUnknownImpl.h"
 #include "../engine/MvInterfaces.h"
@@ -11,6 +15,7 @@
 class MvArchive;
 
 class MvArchiveOpenAction : public IArchiveOpenCallback,
+                            public IArchiveOpenVolumeCallback,
                             public IArchiveOpenSetSubArchiveName,
                             public ICryptoGetTextPassword,
                             public ICryptoGetTextPassword2,
@@ -23,16 +28,36 @@ public:
     HRESULT Run();
     MvArchive* GetArchive() const { return m_archive; }
 
+    // The file of a volume set that the opening needed and did not find (a
+    // file name, no folder): one missing before a volume that exists, else the
+    // last one asked for. Empty when every volume asked for was there.
+    std::string MissingVolume() const;
+    // Starts the volume list of one attempt to open the set with a format.
+    void BeginAttempt();
+    // The file-system paths of the volumes handed to the library in this
+    // attempt, the first volume first.
+    const std::vector<std::string>& VolumePaths() const { return m_volumePaths; }
+
     MV_IUNKNOWN_FORWARDERS(MvArchiveOpenAction)
 
     HRESULT SetTotal(const UInt64* files, const UInt64* bytes) override;
     HRESULT SetCompleted(const UInt64* files, const UInt64* bytes) override;
+    HRESULT GetProperty(PROPID propID, PROPVARIANT* value) override;
+    HRESULT GetStream(const wchar_t* name, IInStream** inStream) override;
     HRESULT SetSubArchiveName(const wchar_t* name) override;
     HRESULT CryptoGetTextPassword(BSTR* password) override;
     HRESULT CryptoGetTextPassword2(Int32* passwordIsDefined, BSTR* password) override;
 
 private:
+    bool SiblingExists(const std::string& name) const;
+
     std::string m_path;
     MvArchive* m_archive = nullptr;
     MvArchiveOpenActionDelegate* m_delegate;
+    // The archive's folder and the file name of the volume being opened, in
+    // file-system form; set by Run.
+    std::string m_folder;
+    std::string m_openName;
+    std::vector<std::string> m_volumePaths;
+    std::vector<std::string> m_missingVolumes;
 };

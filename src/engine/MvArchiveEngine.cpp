@@ -105,6 +105,12 @@ HRESULT MvArchiveEngine::OpenWithFormat(IInStream* stream, const MvArchiveFormat
     return S_OK;
 }
 
+bool MvArchiveEngine::HasCodecModule() const
+{
+    UInt32 methods = 0;
+    return m_codecBridge->GetNumMethods(&methods) == S_OK && methods != 0;
+}
+
 IOutArchive* MvArchiveEngine::CreateSevenZipOutArchive() const
 {
     return m_firstLibrary->CreateOutArchive(CLSID_CFormat7z);

@@ -33,6 +33,8 @@ public:
     IOutArchive* CreateZipOutArchive() const;
 
     const MvArchiveLibrary& FirstLibrary() const { return *m_firstLibrary; }
+    // Whether a codec module beside the library adds methods (the RAR decoders).
+    bool HasCodecModule() const;
 
 private:
     MvArchiveEngine();

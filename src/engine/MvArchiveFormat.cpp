@@ -122,6 +122,11 @@ std::vector<std::string> MvArchiveFormat::Signatures() const
     return signatures;
 }
 
+UInt32 MvArchiveFormat::Flags() const
+{
+    return m_flags.vt == VT_UI4 ? m_flags.ulVal : 0;
+}
+
 UInt32 MvArchiveFormat::SignatureOffset() const
 {
     return m_signatureOffset.vt == VT_UI4 ? m_signatureOffset.ulVal : 0;

@@ -25,6 +25,14 @@ public:
     std::vector<std::string> Signatures() const;
 
     UInt32 Index() const { return m_index; }
+    // The handler's flags (0 when it gives none). kFindSignature: the format
+    // may stand behind other data, found by its signature; kPreArchive: an
+    // executable that may carry an archive behind it.
+    static constexpr UInt32 kFindSignature = 1u << 3;
+    static constexpr UInt32 kPreArchive = 1u << 9;
+    UInt32 Flags() const;
+    // Where the signatures stand in a file of this format.
+    UInt32 SignatureOffset() const;
     std::wstring Name() const;
     const std::vector<std::pair<std::wstring, std::wstring>>& ExtensionPairs() const
     {
@@ -34,7 +42,6 @@ public:
 private:
     bool TestSignature(IInStream* stream, const std::string& signature) const;
     bool TestContent(IInStream* stream) const;
-    UInt32 SignatureOffset() const;
     void BuildExtensionPairs();
 
     std::vector<std::pair<std::wstring, std::wstring>> m_extensionPairs;

@@ -74,12 +74,14 @@ bool MvIsEqualGuid(const GUID& a, const GUID& b);
 // Item and handler property ids used by the system.
 enum MvPropId : PROPID {
     kpidPath = 3,
+    kpidName = 4,
     kpidIsDir = 6,
     kpidSize = 7,
     kpidAttrib = 9,
     kpidCTime = 10,
     kpidATime = 11,
     kpidMTime = 12,
+    kpidEncrypted = 15,
     // Archive property: the bytes the archive takes according to its headers.
     kpidPhySize = 44,
     // Unix mode bits (VT_UI4), where the format stores them.

@@ -25,6 +25,7 @@ constexpr GUID IID_ICryptoGetTextPassword2 = MV_IID(0x05, 0x11);
 constexpr GUID IID_ISetProperties = MV_IID(0x06, 0x03);
 constexpr GUID IID_IArchiveOpenCallback = MV_IID(0x06, 0x10);
 constexpr GUID IID_IArchiveExtractCallback = MV_IID(0x06, 0x20);
+constexpr GUID IID_IArchiveOpenVolumeCallback = MV_IID(0x06, 0x30);
 constexpr GUID IID_IArchiveExtractCallbackMessage = MV_IID(0x06, 0x21);
 constexpr GUID IID_IArchiveExtractCallbackMessage2 = MV_IID(0x06, 0x22);
 constexpr GUID IID_IArchiveOpenSetSubArchiveName = MV_IID(0x06, 0x50);
@@ -121,6 +122,14 @@ struct IArchiveExtractCallbackMessage : IProgress {
 // broken block after the last file, say); it derives from IUnknown alone.
 struct IArchiveExtractCallbackMessage2 : IUnknown {
     virtual HRESULT ReportExtractResult(UInt32 indexType, UInt32 index, Int32 opRes) = 0;
+};
+
+// Asked by handlers of multi-volume formats while they open the first volume:
+// GetProperty(kpidName) names the volume being opened, GetStream hands out a
+// sibling volume by its file name (S_FALSE when there is none).
+struct IArchiveOpenVolumeCallback : IUnknown {
+    virtual HRESULT GetProperty(PROPID propID, PROPVARIANT* value) = 0;
+    virtual HRESULT GetStream(const wchar_t* name, IInStream** inStream) = 0;
 };
 
 struct IArchiveOpenSetSubArchiveName : IUnknown {

@@ -1,0 +1,271 @@
+#include "MvArchiveOpener.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <string_view>
+
+#include "../engine/MvArchiveEngine.h"
+#include "../engine/MvArchiveFormat.h"
+#include "../engine/MvFileBase.h"
+#include "../engine/MvFileInStream.h"
+#include "../engine/MvMultiVolumeInStream.h"
+#include "../engine/MvReaderDamage.h"
+#include "../engine/MvSubInStream.h"
+#include "../engine/MvUtf8.h"
+#include "MvArchive.h"
+#include "MvArchiveOpenAction.h"
+#include "MvLibarchiveInArchive.h"
+#include "MvVolumeName.h"
+
+namespace {
+
+// How far into a file an archive behind other data is looked for. Stubs of
+// self-extracting archives are well below a megabyte.
+constexpr std::size_t kSearchWindow = 4u << 20;
+// Signatures shorter than this turn up by chance in any binary.
+constexpr std::size_t kShortestSearchedSignature = 4;
+// Occurrences of one signature tried, and candidates tried in all, so that a
+// file full of false hits costs a bounded number of opening attempts.
+constexpr std::size_t kHitsPerSignature = 4;
+constexpr std::size_t kMostCandidates = 32;
+constexpr UInt32 kSeekSet = 0;
+
+// Extensions used for a format that the library lists under another one:
+// .tlz is the old name of a tar in an LZMA stream.
+const std::pair<const wchar_t*, const wchar_t*> kExtensionAliases[] = {{L"tlz", L"lzma"}};
+
+bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+           });
+}
+
+bool IsRar(const MvArchiveFormat* format)
+{
+    const std::wstring name = format->Name();
+    return name == L"Rar" || name == L"Rar5";
+}
+
+std::wstring ExtensionOf(const std::wstring& path)
+{
+    const std::size_t slash = path.rfind(L'/');
+    const std::size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) {
+        return std::wstring();
+    }
+    return path.substr(dot + 1);
+}
+
+std::string ReadPrefix(IInStream* stream, std::size_t limit)
+{
+    std::string bytes(limit, '\0');
+    std::size_t filled = 0;
+    stream->Seek(0, kSeekSet, nullptr);
+    while (filled < limit) {
+        UInt32 processed = 0;
+        const auto chunk = static_cast<UInt32>(std::min<std::size_t>(limit - filled, 1u << 20));
+        if (stream->Read(&bytes[filled], chunk, &processed) != S_OK || processed == 0) {
+            break;
+        }
+        filled += processed;
+    }
+    bytes.resize(filled);
+    stream->Seek(0, kSeekSet, nullptr);
+    return bytes;
+}
+
+struct Candidate {
+    UInt64 start;
+    const MvArchiveFormat* format;
+};
+
+}  // namespace
+
+MvArchiveOpener::MvArchiveOpener(MvArchiveOpenAction& action) : m_action(action) {}
+
+HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
+{
+    const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
+    m_tried.assign(formats.size(), false);
+    const MvComRef<IInStream> input = OpenInput(path);
+    Opened opened;
+    HRESULT result = OpenAtStart(input.Get(), opened);
+    if (result == S_OK && (opened.format->Flags() & MvArchiveFormat::kPreArchive) != 0) {
+        // An executable opens as one, but what people mean by it is the
+        // archive that a self-extractor carries behind its code.
+        Opened carried;
+        if (OpenFurtherIn(input.Get(), carried) == S_OK) {
+            opened = std::move(carried);
+        }
+    }
+    // The slower ways only for a file that no format claimed at its start: a
+    // damaged archive must not turn into something found inside it.
+    const bool claimed = m_firstFailure != S_OK;
+    if (result != S_OK && result != E_ABORT && !claimed) {
+        result = OpenFurtherIn(input.Get(), opened);
+        // A split file that nothing recognises is handed over volume by
+        // volume: the library's split handler joins the volumes itself.
+        IInStream* byName = m_firstVolume ? m_firstVolume.Get() : input.Get();
+        if (result != S_OK && result != E_ABORT) {
+            result = OpenByExtension(byName, path, opened);
+        }
+        if (result != S_OK && result != E_ABORT) {
+            result = OpenFallback(byName, opened);
+        }
+    }
+    if (result == E_ABORT) {
+        return result;
+    }
+    if (result != S_OK) {
+        return claimed && m_firstFailure != S_FALSE ? m_firstFailure : E_FAIL;
+    }
+    *out = new MvArchive(mvutf8::ToWide(path), opened.format, opened.reader.Detach(), opened.size);
+    return S_OK;
+}
+
+MvComRef<IInStream> MvArchiveOpener::OpenInput(const std::string& path)
+{
+    MvComRef<IInStream> first(new MvFileInStream(path.c_str()));
+    const std::string& fileSystemPath = path;
+    const std::size_t slash = fileSystemPath.rfind('/');
+    MvVolumeName volume(slash == std::string::npos ? fileSystemPath : fileSystemPath.substr(slash + 1));
+    if (volume.GetStyle() != MvVolumeName::Style::Numbered) {
+        return first;
+    }
+    // A split file is the file it was cut from; its content decides the format.
+    MvComRef<MvMultiVolumeInStream> joined(new MvMultiVolumeInStream());
+    if (joined->AddVolume(first.Get()) != S_OK) {
+        return first;
+    }
+    m_firstVolume = std::move(first);
+    for (std::string name = volume.Next(); !name.empty(); name = MvVolumeName(name).Next()) {
+        IInStream* next = nullptr;
+        if (m_action.GetStream(mvutf8::ToWide(name).c_str(), &next) != S_OK || next == nullptr) {
+            break;
+        }
+        const MvComRef<IInStream> held = MvComRef<IInStream>::Adopt(next);
+        if (joined->AddVolume(held.Get()) != S_OK) {
+            break;
+        }
+    }
+    return MvComRef<IInStream>(joined.Get());
+}
+
+HRESULT MvArchiveOpener::OpenAtStart(IInStream* stream, Opened& opened)
+{
+    const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const MvArchiveFormat* format = formats[i].get();
+        if (!format->MatchSignature(stream)) {
+            continue;
+        }
+        m_tried[i] = true;
+        const HRESULT result = TryFormat(format, stream, opened);
+        if (result == S_OK || result == E_ABORT) {
+            return result;
+        }
+        // An executable that its handler refuses may still carry an archive.
+        if (m_firstFailure == S_OK && (format->Flags() & MvArchiveFormat::kPreArchive) == 0) {
+            m_firstFailure = result;
+        }
+    }
+    return S_FALSE;
+}
+
+HRESULT MvArchiveOpener::OpenFurtherIn(IInStream* stream, Opened& opened)
+{
+    const std::string prefix = ReadPrefix(stream, kSearchWindow);
+    const std::string_view window(prefix);
+    std::vector<Candidate> candidates;
+    for (const auto& format : MvArchiveEngine::Instance().FirstLibrary().Formats()) {
+        if ((format->Flags() & MvArchiveFormat::kFindSignature) == 0) {
+            continue;
+        }
+        const UInt64 offset = format->SignatureOffset();
+        for (const std::string& signature : format->Signatures()) {
+            if (signature.size() < kShortestSearchedSignature) {
+                continue;
+            }
+            std::size_t hits = 0;
+            for (std::size_t at = window.find(signature, offset + 1); at != std::string_view::npos && hits < kHitsPerSignature;
+                 at = window.find(signature, at + 1), ++hits) {
+                candidates.push_back(Candidate{at - offset, format.get()});
+            }
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.start != b.start ? a.start < b.start : a.format->Index() < b.format->Index();
+    });
+    candidates.resize(std::min(candidates.size(), kMostCandidates));
+    for (const Candidate& candidate : candidates) {
+        const MvComRef<IInStream> part(new MvSubInStream(stream, candidate.start));
+        if (!candidate.format->MatchSignature(part.Get())) {
+            continue;
+        }
+        const HRESULT result = TryFormat(candidate.format, part.Get(), opened);
+        if (result == S_OK || result == E_ABORT) {
+            return result;
+        }
+    }
+    return S_FALSE;
+}
+
+HRESULT MvArchiveOpener::OpenByExtension(IInStream* stream, const std::string& path, Opened& opened)
+{
+    std::wstring extension = ExtensionOf(mvutf8::ToWide(path));
+    for (const auto& [alias, listed] : kExtensionAliases) {
+        if (EqualsIgnoringCase(extension, alias)) {
+            extension = listed;
+        }
+    }
+    if (extension.empty()) {
+        return S_FALSE;
+    }
+    const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const auto& pairs = formats[i]->ExtensionPairs();
+        const bool matches = std::any_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
+            return EqualsIgnoringCase(pair.first, extension);
+        });
+        if (m_tried[i] || !matches) {
+            continue;
+        }
+        m_tried[i] = true;
+        const HRESULT result = TryFormat(formats[i].get(), stream, opened);
+        if (result == S_OK || result == E_ABORT) {
+            return result;
+        }
+    }
+    return S_FALSE;
+}
+
+HRESULT MvArchiveOpener::OpenFallback(IInStream* stream, Opened& opened)
+{
+    const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
+    const std::size_t fallback = MvArchiveLibrary::kFallbackFormatIndex;
+    if (formats.size() <= fallback || m_tried[fallback]) {
+        return S_FALSE;
+    }
+    m_tried[fallback] = true;
+    return TryFormat(formats[fallback].get(), stream, opened);
+}
+
+HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened)
+{
+    m_action.BeginAttempt();
+    stream->Seek(0, kSeekSet, nullptr);
+    IInArchive* created = nullptr;
+    const HRESULT result = MvArchiveEngine::Instance().OpenWithFormat(stream, format, &m_action, &created);
+    if (result != S_OK) {
+        return result;
+    }
+    MvComRef<IInArchive> reader = MvComRef<IInArchive>::Adopt(created);
+    if (IsRar(format) && !MvArchiveEngine::Instance().HasCodecModule()) {
+        reader = MvComRef<IInArchive>(new MvLibarchiveInArchive(reader.Get(), m_action.VolumePaths()));
+    }
+    opened.format = format;
+    opened.reader = std::move(reader);
+    opened.size = MvStreamSize(stream);
+    return S_OK;
+}

@@ -1,0 +1,52 @@
+// Finds the format of an archive and opens it, in this order: the formats whose
+// signature and content test match at the start of the file (each tried until
+// one opens); for an executable, or when nothing matched, an archive whose
+// signature stands further in (self-extracting and prefixed archives); then the
+// formats whose extension matches the file's name (formats without signature);
+// last the library's fallback format. A format counts only when its handler
+// opens the file, so a file is never taken for a format that then fails.
+// Split files (x.7z.001 ...) are read as one stream; RAR is extracted through
+// libarchive when no RAR codec module is installed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../engine/MvComRef.h"
+#include "../engine/MvInterfaces.h"
+
+class MvArchive;
+class MvArchiveFormat;
+class MvArchiveOpenAction;
+
+class MvArchiveOpener {
+public:
+    explicit MvArchiveOpener(MvArchiveOpenAction& action);
+
+    // path is the set's first volume; on success *out is a new archive.
+    HRESULT Open(const std::string& path, MvArchive** out);
+
+private:
+    struct Opened {
+        const MvArchiveFormat* format = nullptr;
+        MvComRef<IInArchive> reader;
+        // The size of what the archive was opened on.
+        UInt64 size = 0;
+    };
+
+    MvComRef<IInStream> OpenInput(const std::string& path);
+    HRESULT OpenAtStart(IInStream* stream, Opened& opened);
+    HRESULT OpenFurtherIn(IInStream* stream, Opened& opened);
+    HRESULT OpenByExtension(IInStream* stream, const std::string& path, Opened& opened);
+    HRESULT OpenFallback(IInStream* stream, Opened& opened);
+    HRESULT TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened);
+
+    MvArchiveOpenAction& m_action;
+    // For a split file: its first volume alone, beside the joined stream.
+    MvComRef<IInStream> m_firstVolume;
+    // Formats already tried on the whole file, by index.
+    std::vector<bool> m_tried;
+    // The result of the first format that matched by content and failed: the
+    // best explanation when nothing opens.
+    HRESULT m_firstFailure = S_OK;
+};
