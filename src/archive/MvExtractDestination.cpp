@@ -6,6 +6,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include "MvVolumeName.h"
+
 namespace {
 
 // Beyond this many taken names something is wrong with the folder, not the names.
@@ -43,6 +45,11 @@ std::string MvExtractDestination::Stem(const std::string& fileName)
 {
     if (fileName == "." || fileName == "..") {
         return fileName;
+    }
+    // Any volume of a set extracts the whole set, into a folder named after the set.
+    const MvVolumeName volume(fileName);
+    if (volume.IsVolume()) {
+        return volume.SetStem();
     }
     const std::size_t dot = fileName.find_last_of('.');
     return dot == std::string::npos ? fileName : fileName.substr(0, dot);

@@ -1,7 +1,7 @@
 // The folder an extraction writes into. Either a new folder beside the archive,
-// named after it without its last extension, then with "_1", "_2" ... until a
-// name is free; or a folder given by the caller, made with whatever is missing
-// above it. Either way the caller learns the topmost folder it made, so that a
+// named after it without its last extension (a volume set after the set),
+// then with "_1", "_2" ... until a name is free; or a folder given by the
+// caller, made with whatever is missing above it. Either way the caller learns the topmost folder it made, so that a
 // failed run can take back exactly that.
 #pragma once
 
@@ -9,7 +9,8 @@
 
 class MvExtractDestination {
 public:
-    // The file name without its last extension; "." and ".." stay whole.
+    // The file name without its last extension; "." and ".." stay whole. A
+    // volume of a multi-volume set gives the set's name (x.part2.rar -> x).
     static std::string Stem(const std::string& fileName);
     // The archive's folder joined with the stem (no "/" added for an empty
     // stem). A relative archive path is taken from the working folder.

@@ -6,6 +6,7 @@
 #include "MvArchive.h"
 #include "MvArchiveExtractAction.h"
 #include "MvArchiveOpenAction.h"
+#include "MvLibarchiveInArchive.h"
 #include "MvExtractDestination.h"
 #include "MvExtractSessionDelegate.h"
 
@@ -62,6 +63,7 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
     const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(m_archivePath, this));
     const HRESULT opened = action->Run();
     std::unique_ptr<MvArchive> archive(action->GetArchive());
+    m_missingVolume = action->MissingVolume();
     bool refused;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -72,7 +74,7 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
         return nullptr;
     }
     if (opened != S_OK) {
-        Finish(Verdict::NotOpened, opened);
+        Finish(m_missingVolume.empty() ? Verdict::NotOpened : Verdict::VolumeMissing, opened);
         return nullptr;
     }
     return archive;
@@ -113,6 +115,10 @@ void MvExtractSession::Extract(const MvArchive& archive)
             Finish(Verdict::Cancelled, extracted != S_OK ? extracted : E_ABORT);
             return;
         }
+        if (extracted == MvLibarchiveInArchive::kNeedsRarCodecModule) {
+            Finish(Verdict::NeedsRarCodecModule, extracted);
+            return;
+        }
         if (m_wrongPassword) {
             lock.unlock();
             if (AskAgainAfterWrongPassword()) {
@@ -123,7 +129,9 @@ void MvExtractSession::Extract(const MvArchive& archive)
             return;
         }
         if (m_itemFailed) {
-            Finish(Verdict::DamagedItems, extracted != S_OK ? extracted : E_FAIL);
+            // Items cut short in a set that lacks a volume: the volume is the cause.
+            Finish(m_missingVolume.empty() ? Verdict::DamagedItems : Verdict::VolumeMissing,
+                   extracted != S_OK ? extracted : E_FAIL);
             return;
         }
         Finish(Verdict::ExtractionFailed, extracted);

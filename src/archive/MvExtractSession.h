@@ -39,6 +39,11 @@ public:
         WrongPassword,
         // The extraction itself failed: a file could not be written, say.
         ExtractionFailed,
+        // A volume of the set is missing (MissingVolume names it), and the
+        // open failed or items came out cut short.
+        VolumeMissing,
+        // Encrypted RAR, and no RAR codec module to decrypt it.
+        NeedsRarCodecModule,
     };
 
     // Without a destination set, the items go into a new folder beside the
@@ -76,6 +81,9 @@ public:
     // The folder extracted into; after DestinationNotCreated the one that
     // could not be made.
     const std::string& Destination() const { return m_destination; }
+    // The file name of a volume of the set that the opening needed and did
+    // not find; empty when none was missing.
+    const std::string& MissingVolume() const { return m_missingVolume; }
     // A password was handed to the library in the last attempt, so damaged
     // items may be a wrong password's doing.
     bool PasswordWasGiven() const;
@@ -128,6 +136,7 @@ private:
 
     // The running thread's own; read by others only after Run has returned.
     std::string m_destination;
+    std::string m_missingVolume;
     // The highest folder this run made; empty when it made none.
     std::string m_createdFolder;
     Verdict m_verdict = Verdict::NotRun;

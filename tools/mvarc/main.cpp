@@ -48,7 +48,17 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
     if (hasPassword) {
         session.GivePassword(password);
     }
-    session.Run();
+    // Why a run failed, when the result code alone cannot say it.
+    switch (session.Run()) {
+    case MvExtractSession::Verdict::VolumeMissing:
+        std::fprintf(stderr, "mvarc: missing volume: %s\n", session.MissingVolume().c_str());
+        break;
+    case MvExtractSession::Verdict::NeedsRarCodecModule:
+        std::fprintf(stderr, "mvarc: this RAR archive is encrypted; extracting it needs the RAR codec module\n");
+        break;
+    default:
+        break;
+    }
     return session.Result();
 }
 

@@ -305,6 +305,12 @@ void MvExtractFrame::ShowVerdict()
         ShowMessage(session.PasswordWasGiven() ? Text("数据错误，可能是密码不正确。")
                                                : Text("文件损坏,或不被支持的格式！"));
         break;
+    case Verdict::VolumeMissing:
+        ShowMessage(wxString::Format(Text("缺少分卷“%s”，无法解压。"), wxString::FromUTF8(session.MissingVolume())));
+        break;
+    case Verdict::NeedsRarCodecModule:
+        ShowMessage(Text("这个 RAR 压缩文件已加密，需要 RAR 解码模块才能解压。"));
+        break;
     default:
         ShowMessage(wxString::Format(Text("无法解压到文件夹“%s”。"), destination));
         break;
