@@ -93,7 +93,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& root)
     }
     for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
         const fs::path& path = it->path();
-        const std::string relative = fs::relative(path, root).generic_string();
+        // Lexically: fs::relative resolves links, which would file a link
+        // under its target's name.
+        const std::string relative = path.lexically_relative(root).generic_string();
         const fs::file_status status = fs::symlink_status(path);
         if (fs::is_symlink(status)) {
             entries[relative] = "->" + fs::read_symlink(path).string();

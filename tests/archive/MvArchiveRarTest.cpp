@@ -1,0 +1,209 @@
+// RAR archives (libarchive's public test archives, kept under data/rar) read
+// without the non-free RAR codec module: extracted through libarchive behind
+// the same archive and extraction interfaces, compared with `bsdtar -xf`, and
+// for volume sets with the checksums that `7z l` lists.
+#include <sstream>
+
+#include <boost/crc.hpp>
+
+#include <gtest/gtest.h>
+
+#include "MvArchiveTestSupport.h"
+#include "MvRecordingDelegate.h"
+#include "archive/MvArchiveOpenAction.h"
+#include "archive/MvLibarchiveInArchive.h"
+#include "engine/MvArchiveEngine.h"
+#include "engine/MvComRef.h"
+#include "engine/MvUtf8.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using Tree = std::map<std::string, std::string>;
+namespace NResult = NArchive::NExtract::NOperationResult;
+
+fs::path Fixture(const std::string& name)
+{
+    return fs::path(MORVEL_RAR_FIXTURES) / name;
+}
+
+// Links are extracted as files holding their target, as for every archive;
+// bsdtar makes real links.
+Tree LinksAsFiles(Tree tree)
+{
+    for (auto& entry : tree) {
+        if (entry.second.rfind("->", 0) == 0) {
+            entry.second = entry.second.substr(2);
+        }
+    }
+    return tree;
+}
+
+struct Extraction {
+    HRESULT opened = E_FAIL;
+    HRESULT extracted = E_FAIL;
+    std::string missingVolume;
+    std::vector<Int32> results;
+    std::string transcript;  // the delegate's calls, for failure messages
+};
+
+Extraction Extract(const fs::path& archive, const fs::path& destination)
+{
+    MvRecordingDelegate delegate;
+    MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(mvutf8::ToWide(archive.string()), &delegate));
+    Extraction outcome;
+    outcome.opened = action->Run();
+    std::unique_ptr<MvArchive> opened(action->GetArchive());
+    if (outcome.opened == S_OK) {
+        outcome.extracted = mvarchivetest::ExtractArchive(*opened, destination, &delegate);
+    }
+    outcome.missingVolume = action->MissingVolume();
+    outcome.results = delegate.OperationResults();
+    outcome.transcript = delegate.Transcript();
+    return outcome;
+}
+
+bool AllOk(const std::vector<Int32>& results)
+{
+    return std::all_of(results.begin(), results.end(), [](Int32 r) { return r == NResult::kOK; });
+}
+
+class MvArchiveRarTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (MvArchiveEngine::Instance().HasCodecModule()) {
+            GTEST_SKIP() << "a RAR codec module is installed; the library decodes RAR itself";
+        }
+    }
+};
+
+TEST_P(MvArchiveRarTest, ExtractsAsBsdtarDoes)
+{
+    mvtest::TempDir work;
+    const mvtest::CommandResult reference =
+        mvtest::Run({"bsdtar", "-xf", Fixture(GetParam()).string(), "-C", work.Path().string()});
+    ASSERT_EQ(reference.exitCode, 0) << reference.output;
+    const Tree expected = LinksAsFiles(mvtest::Snapshot(work.Path()));
+
+    const Extraction ours = Extract(Fixture(GetParam()), work / "ours");
+    ASSERT_EQ(ours.opened, S_OK) << ours.transcript;
+    EXPECT_EQ(ours.extracted, S_OK) << ours.transcript;
+    EXPECT_TRUE(AllOk(ours.results)) << ours.transcript;
+    EXPECT_EQ(mvtest::Snapshot(work / "ours"), mvarchivetest::Outside(expected, "ours"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, MvArchiveRarTest,
+                         ::testing::Values("test_read_format_rar_compress_normal.rar",
+                                           "test_read_format_rar_unicode.rar",
+                                           "test_read_format_rar5_compressed.rar",
+                                           "test_read_format_rar5_multiple_files.rar"));
+
+class MvArchiveRarSetTest : public MvArchiveRarTest {
+protected:
+    // Copies the RAR 5 set of eight volumes into the work folder, leaving out one.
+    fs::path CopySet(int leftOut = 0)
+    {
+        for (int part = 1; part <= 8; ++part) {
+            if (part != leftOut) {
+                fs::copy_file(Fixture(Part(part)), m_work / Part(part));
+            }
+        }
+        return m_work / Part(1);
+    }
+
+    static std::string Part(int number)
+    {
+        return "test_read_format_rar5_multiarchive.part0" + std::to_string(number) + ".rar";
+    }
+
+    mvtest::TempDir m_work;
+};
+
+std::string Crc32Of(const std::string& data)
+{
+    boost::crc_32_type crc;
+    crc.process_bytes(data.data(), data.size());
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", crc.checksum());
+    return text;
+}
+
+// Path -> "size CRC" of every file that `7z l -slt` lists in the set.
+std::map<std::string, std::string> ListedFiles(const fs::path& firstVolume)
+{
+    const mvtest::CommandResult listed = mvtest::Run({"7z", "l", "-slt", firstVolume.string()});
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    std::map<std::string, std::string> files;
+    std::istringstream lines(listed.output.substr(listed.output.find("----------")));
+    std::string line, path, size;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Path = ", 0) == 0) {
+            path = line.substr(7);
+        } else if (line.rfind("Size = ", 0) == 0) {
+            size = line.substr(7);
+        } else if (line.rfind("CRC = ", 0) == 0 && !path.empty()) {
+            files[path] = size + " " + line.substr(6);
+        }
+    }
+    return files;
+}
+
+TEST_F(MvArchiveRarSetTest, AnyVolumeExtractsTheWholeSet)
+{
+    const fs::path first = CopySet();
+    const std::map<std::string, std::string> listed = ListedFiles(first);
+    ASSERT_EQ(listed.size(), 2u);
+    for (int handed : {1, 4, 8}) {
+        SCOPED_TRACE("handed volume " + std::to_string(handed));
+        const fs::path out = m_work / ("out" + std::to_string(handed));
+        const Extraction ours = Extract(m_work / Part(handed), out);
+        ASSERT_EQ(ours.opened, S_OK);
+        EXPECT_EQ(ours.extracted, S_OK);
+        EXPECT_TRUE(AllOk(ours.results));
+        std::map<std::string, std::string> extracted;
+        for (const auto& [path, content] : mvtest::Snapshot(out)) {
+            if (content != "/") {
+                extracted[path] = std::to_string(content.size()) + " " + Crc32Of(content);
+            }
+        }
+        EXPECT_EQ(extracted, listed);
+    }
+}
+
+TEST_F(MvArchiveRarSetTest, AMissingVolumeFailsAndIsNamed)
+{
+    CopySet(5);
+    for (int handed : {1, 3}) {
+        SCOPED_TRACE("handed volume " + std::to_string(handed));
+        const Extraction ours = Extract(m_work / Part(handed), m_work / "out");
+        EXPECT_TRUE(ours.opened != S_OK || ours.extracted != S_OK || !AllOk(ours.results));
+        EXPECT_EQ(ours.missingVolume, Part(5));
+    }
+}
+
+TEST_F(MvArchiveRarSetTest, AMissingFirstVolumeIsNamed)
+{
+    CopySet(1);
+    const Extraction ours = Extract(m_work / Part(2), m_work / "out");
+    EXPECT_TRUE(ours.opened != S_OK || ours.extracted != S_OK || !AllOk(ours.results));
+    EXPECT_EQ(ours.missingVolume, Part(1));
+}
+
+class MvArchiveRarEncryptedTest : public MvArchiveRarTest {};
+
+TEST_P(MvArchiveRarEncryptedTest, NeedsTheCodecModuleAndWritesNothing)
+{
+    mvtest::TempDir work;
+    const Extraction ours = Extract(Fixture(GetParam()), work / "ours");
+    ASSERT_EQ(ours.opened, S_OK);
+    EXPECT_EQ(ours.extracted, MvLibarchiveInArchive::kNeedsRarCodecModule);
+    EXPECT_TRUE(ours.results.empty());
+    EXPECT_FALSE(fs::exists(work / "ours"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, MvArchiveRarEncryptedTest,
+                         ::testing::Values("test_read_format_rar_encryption_data.rar",
+                                           "test_read_format_rar5_encrypted.rar"));
+
+}  // namespace

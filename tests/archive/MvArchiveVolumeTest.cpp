@@ -1,0 +1,154 @@
+// Multi-volume sets made by `7z a -v` during the run: opened from any volume,
+// extracted whole, compared with what `7z x` extracts; a set with a volume
+// missing fails and names it; sibling volumes come from the archive's own
+// folder only.
+#include <gtest/gtest.h>
+
+#include "MvArchiveTestSupport.h"
+#include "MvRecordingDelegate.h"
+#include "archive/MvArchiveOpenAction.h"
+#include "engine/MvBstr.h"
+#include "engine/MvComRef.h"
+#include "engine/MvPropVariant.h"
+#include "engine/MvUtf8.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+std::string Pattern(std::size_t size, char seed)
+{
+    std::string data(size, '\0');
+    unsigned value = static_cast<unsigned char>(seed);
+    for (char& c : data) {
+        value = value * 1103515245u + 12345u;
+        c = static_cast<char>(value >> 16);
+    }
+    return data;
+}
+
+struct SetCase {
+    std::string name;
+    std::string type;        // 7z's -t value
+    std::string archive;     // the set's name; volumes are archive.001 ...
+};
+
+std::ostream& operator<<(std::ostream& out, const SetCase& setCase)
+{
+    return out << setCase.name;
+}
+
+class MvArchiveVolumeTest : public ::testing::TestWithParam<SetCase> {
+protected:
+    void SetUp() override
+    {
+        // Incompressible data across three volumes of 64 KiB, stored, so
+        // that the first item is cut at both volume boundaries.
+        mvarchivetest::WriteTree(m_dir / "src", {{"big.bin", Pattern(150000, 'b')},
+                                                 {"folder/small.txt", "small file\n"},
+                                                 {"folder/second.bin", Pattern(20000, 's')}});
+        mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-t" + GetParam().type, "-mx0", "-v64k",
+                                    (m_dir / "set" / GetParam().archive).string(), "."},
+                                   m_dir / "src");
+        ASSERT_TRUE(fs::exists(Volume(3)));
+        ASSERT_FALSE(fs::exists(Volume(4)));
+    }
+
+    fs::path Volume(int number) const
+    {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, ".%03d", number);
+        return m_dir / "set" / (GetParam().archive + suffix);
+    }
+
+    mvtest::TempDir m_dir;
+};
+
+TEST_P(MvArchiveVolumeTest, AnyVolumeExtractsTheWholeSetAs7zDoes)
+{
+    const mvtest::CommandResult reference = mvtest::SevenZipExtract(Volume(1), m_dir / "reference");
+    ASSERT_EQ(reference.exitCode, 0) << reference.output;
+    const Tree expected = mvtest::Snapshot(m_dir / "reference");
+    ASSERT_EQ(expected.at("big.bin"), Pattern(150000, 'b'));
+
+    for (int handed : {1, 2, 3}) {
+        SCOPED_TRACE("handed volume " + std::to_string(handed));
+        MvRecordingDelegate delegate;
+        const mvarchivetest::OpenOutcome opened = mvarchivetest::OpenArchive(Volume(handed), &delegate);
+        ASSERT_EQ(opened.result, S_OK) << delegate.Transcript();
+        const fs::path out = m_dir / ("out" + std::to_string(handed));
+        EXPECT_EQ(mvarchivetest::ExtractArchive(*opened.archive, out, &delegate), S_OK) << delegate.Transcript();
+        EXPECT_EQ(mvtest::Snapshot(out), expected);
+        for (Int32 result : delegate.OperationResults()) {
+            EXPECT_EQ(result, NArchive::NExtract::NOperationResult::kOK);
+        }
+    }
+}
+
+TEST_P(MvArchiveVolumeTest, AMissingVolumeFailsAndIsNamed)
+{
+    fs::remove(Volume(2));
+    for (int handed : {1, 3}) {
+        SCOPED_TRACE("handed volume " + std::to_string(handed));
+        MvRecordingDelegate delegate;
+        MvComRef<MvArchiveOpenAction> action(
+            new MvArchiveOpenAction(mvutf8::ToWide(Volume(handed).string()), &delegate));
+        const HRESULT opened = action->Run();
+        std::unique_ptr<MvArchive> archive(action->GetArchive());
+        HRESULT extracted = E_FAIL;
+        if (opened == S_OK) {
+            extracted = mvarchivetest::ExtractArchive(*archive, m_dir / "out", &delegate);
+        }
+        const bool damaged = std::any_of(delegate.OperationResults().begin(), delegate.OperationResults().end(),
+                                         [](Int32 r) { return r != NArchive::NExtract::NOperationResult::kOK; });
+        EXPECT_TRUE(opened != S_OK || extracted != S_OK || damaged) << "a cut set passed for whole";
+        EXPECT_EQ(action->MissingVolume(), Volume(2).filename().string());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, MvArchiveVolumeTest,
+                         ::testing::Values(SetCase{"Split7z", "7z", "set.7z"}, SetCase{"SplitZip", "zip", "set.zip"}),
+                         [](const ::testing::TestParamInfo<SetCase>& info) { return info.param.name; });
+
+// The open callback as the library sees it: the name of the volume being
+// opened, and siblings by plain file name only.
+TEST(MvArchiveOpenVolumeCallbackTest, HandsOutSiblingsOfTheArchiveFolderOnly)
+{
+    mvtest::TempDir dir;
+    mvtest::WriteFile(dir / "box" / "x.part1.rar", "first");
+    mvtest::WriteFile(dir / "box" / "x.part2.rar", "second");
+    mvtest::WriteFile(dir / "outside.rar", "outside");
+    fs::create_directories(dir / "box" / "folder.rar");
+    MvComRef<MvArchiveOpenAction> action(
+        new MvArchiveOpenAction(mvutf8::ToWide((dir / "box" / "x.part2.rar").string()), nullptr));
+    EXPECT_NE(action->Run(), S_OK);  // not RAR at all
+
+    IArchiveOpenVolumeCallback* volumes = nullptr;
+    ASSERT_EQ(action->QueryInterface(IID_IArchiveOpenVolumeCallback, reinterpret_cast<void**>(&volumes)), S_OK);
+    const MvComRef<IArchiveOpenVolumeCallback> held = MvComRef<IArchiveOpenVolumeCallback>::Adopt(volumes);
+
+    // Handed the second volume, the set was opened from the first.
+    MvPropVariant name;
+    ASSERT_EQ(volumes->GetProperty(kpidName, &name), S_OK);
+    ASSERT_EQ(name.vt, VT_BSTR);
+    EXPECT_EQ(mvcom::BstrToWString(name.bstrVal), L"x.part1.rar");
+
+    IInStream* stream = nullptr;
+    ASSERT_EQ(volumes->GetStream(L"x.part2.rar", &stream), S_OK);
+    ASSERT_NE(stream, nullptr);
+    char buffer[16] = {};
+    UInt32 processed = 0;
+    EXPECT_EQ(stream->Read(buffer, sizeof buffer, &processed), S_OK);
+    EXPECT_EQ(std::string(buffer, processed), "second");
+    stream->Release();
+
+    for (const wchar_t* refused : {L"../outside.rar", L"/etc/passwd", L"..", L".", L"", L"folder.rar", L"x.part3.rar"}) {
+        stream = reinterpret_cast<IInStream*>(0x1);
+        EXPECT_EQ(volumes->GetStream(refused, &stream), S_FALSE) << mvutf8::FromWide(refused);
+        EXPECT_EQ(stream, nullptr);
+    }
+    EXPECT_EQ(action->MissingVolume(), "x.part3.rar");
+}
+
+}  // namespace
