@@ -1,0 +1,80 @@
+// The extraction window with volume sets and RAR without the codec module:
+// any volume extracts the set into a folder named after the set; a missing
+// volume and an encrypted RAR fail with a message that says why, and leave
+// nothing behind.
+#include <gtest/gtest.h>
+
+#include "MvGuiTestSupport.h"
+#include "ui/extract/MvExtractFrame.h"
+
+namespace {
+
+using mvgui::FrameRun;
+using mvgui::MessageAnswer;
+namespace fs = boost::filesystem;
+
+// A 7z set of three volumes (set.7z.001 ...) below root/box, and what 7z x
+// extracts from it below root/reference.
+fs::path MakeSplitSet(const fs::path& root)
+{
+    mvtest::WriteFile(root / "src" / "big.bin", std::string(100000, 'x') + std::string(60000, 'y'));
+    mvtest::WriteFile(root / "src" / "dir" / "note.txt", "note\n");
+    mvgui::MustRun({"7z", "a", "-bd", "-y", "-mx0", "-v64k", (root / "box" / "set.7z").string(), "."},
+                   (root / "src").string());
+    mvgui::MustRun({"7z", "x", "-y", "-o" + (root / "reference").string(), (root / "box" / "set.7z.001").string()});
+    return root / "box";
+}
+
+TEST(ExtractFrameVolumes, AMiddleVolumeExtractsTheSetIntoAFolderNamedAfterIt)
+{
+    mvtest::TempDir root;
+    const fs::path box = MakeSplitSet(root.Path());
+    const FrameRun run = mvgui::RunExtractFrame(box / "set.7z.002");
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(mvgui::Entries(box), (std::vector<std::string>{"set", "set.7z.001", "set.7z.002", "set.7z.003"}));
+    EXPECT_EQ(mvtest::Snapshot(box / "set"), mvtest::Snapshot(root / "reference"));
+}
+
+TEST(ExtractFrameVolumes, AMissingVolumeIsNamedAndNothingIsLeft)
+{
+    mvtest::TempDir root;
+    const fs::path box = MakeSplitSet(root.Path());
+    fs::remove(box / "set.7z.002");
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(box / "set.7z.003"),
+                  MessageAnswer(mvgui::Utf8("缺少分卷“set.7z.002”，无法解压。")));
+    EXPECT_EQ(mvgui::Entries(box), (std::vector<std::string>{"set.7z.001", "set.7z.003"}));
+    EXPECT_TRUE(run.openedFolders.empty());
+}
+
+TEST(ExtractFrameVolumes, AnEncryptedRarSaysItNeedsTheCodecModule)
+{
+    mvtest::TempDir root;
+    fs::copy_file(fs::path(MORVEL_RAR_FIXTURES) / "test_read_format_rar5_encrypted.rar", root / "secret.rar");
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(root / "secret.rar"),
+                  MessageAnswer(mvgui::Utf8("这个 RAR 压缩文件已加密，需要 RAR 解码模块才能解压。")));
+    EXPECT_EQ(mvgui::Entries(root.Path()), std::vector<std::string>{"secret.rar"});
+    EXPECT_TRUE(run.openedFolders.empty());
+}
+
+TEST(ExtractFrameVolumes, ARarSetFromAMiddleVolumeGoesThroughLibarchive)
+{
+    mvtest::TempDir root;
+    std::vector<std::string> expected{"set"};
+    for (int part = 1; part <= 8; ++part) {
+        const std::string name = "set.part0" + std::to_string(part) + ".rar";
+        fs::copy_file(fs::path(MORVEL_RAR_FIXTURES) /
+                          ("test_read_format_rar5_multiarchive.part0" + std::to_string(part) + ".rar"),
+                      root / name);
+        expected.push_back(name);
+    }
+    const FrameRun run = mvgui::RunExtractFrame(root / "set.part05.rar");
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(mvgui::Entries(root.Path()), expected);
+    const fs::path bin = root / "set" / "home" / "antek" / "temp" / "build" / "unrar5" / "libarchive" / "bin";
+    EXPECT_EQ(fs::file_size(bin / "bsdcat_test"), 144608u);
+    EXPECT_EQ(fs::file_size(bin / "bsdtar_test"), 365672u);
+}
+
+}  // namespace
