@@ -182,6 +182,17 @@ TEST_F(MvArchiveRarSetTest, AMissingVolumeFailsAndIsNamed)
     }
 }
 
+TEST_F(MvArchiveRarSetTest, CancelStopsTheExtraction)
+{
+    const fs::path first = CopySet();
+    MvRecordingDelegate delegate;
+    const mvarchivetest::OpenOutcome opened = mvarchivetest::OpenArchive(first, &delegate);
+    ASSERT_EQ(opened.result, S_OK);
+    delegate.CancelAtCompleted(1);
+    EXPECT_EQ(mvarchivetest::ExtractArchive(*opened.archive, m_work / "out", &delegate), E_ABORT);
+    EXPECT_EQ(delegate.CountCalls("SetOperationResult(0)"), 0u) << delegate.Transcript();
+}
+
 TEST_F(MvArchiveRarSetTest, AMissingFirstVolumeIsNamed)
 {
     CopySet(1);

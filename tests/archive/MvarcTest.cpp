@@ -150,4 +150,25 @@ INSTANTIATE_TEST_SUITE_P(Archives, MvarcPasswords,
                                            PasswordCase{"headers_7z", {"-t7z", "-mhe=on"}}),
                          [](const ::testing::TestParamInfo<PasswordCase>& info) { return info.param.name; });
 
+// Why a run failed, when the result code alone cannot say it.
+TEST_F(Mvarc, NamesAMissingVolume)
+{
+    Make("set.7z", {"-mx0", "-v8k"});
+    ASSERT_TRUE(fs::exists(m_work / "set.7z.003"));
+    fs::remove(m_work / "set.7z.002");
+    const mvtest::CommandResult run =
+        RunMvarc({"extract", (m_work / "set.7z.003").string(), (m_work / "ours").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), "mvarc: missing volume: set.7z.002\n") << run.output;
+}
+
+TEST_F(Mvarc, SaysThatAnEncryptedRarNeedsTheCodecModule)
+{
+    const fs::path archive = fs::path(MORVEL_RAR_FIXTURES) / "test_read_format_rar5_encrypted.rar";
+    const mvtest::CommandResult run = RunMvarc({"extract", archive.string(), (m_work / "ours").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("needs the RAR codec module"), std::string::npos) << run.output;
+    EXPECT_TRUE(mvtest::Snapshot(m_work / "ours").empty());
+}
+
 }  // namespace
