@@ -6,10 +6,11 @@
 #include "MvFileInStream.h"
 #include "MvFileBase.h"
 #include "MvReaderDamage.h"
+#include "mv_com_config.h"
 
 namespace {
 const char* const kLibraryName = "7z.so";
-const char* const kCodecModulePath = "Codecs/Rar.so";
+const char* const kCodecModuleName = "Codecs/Rar.so";
 }  // namespace
 
 MvArchiveEngine& MvArchiveEngine::Instance()
@@ -31,12 +32,27 @@ MvArchiveEngine::MvArchiveEngine()
 
     auto* bridge = new MvExternalCodec();
     bridge->AddRef();
-    bridge->LoadModule(kCodecModulePath);
+    bridge->LoadModule(CodecModulePath(*m_firstLibrary));
     m_codecBridge = bridge;
     // The library keeps the bridge for the rest of the process without counting
     // it; this extra reference is never released.
     m_codecBridge->AddRef();
     m_firstLibrary->SetCodecs(m_codecBridge);
+}
+
+std::string MvArchiveEngine::CodecModulePath(const MvArchiveLibrary& library)
+{
+    std::string folder = library.Folder();
+    if (folder.empty()) {
+        folder = MV_SEVEN_ZIP_DIR;
+    }
+    if (folder.empty() || folder[0] != '/') {
+        return std::string();
+    }
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    return folder + kCodecModuleName;
 }
 
 const MvArchiveFormat* MvArchiveEngine::FindFormatForFile(const wchar_t* path) const

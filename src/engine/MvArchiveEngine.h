@@ -36,6 +36,12 @@ public:
     // Whether a codec module beside the library adds methods (the RAR decoders).
     bool HasCodecModule() const;
 
+    // Where the codec module of library lies: Codecs/Rar.so in the folder the
+    // library was loaded from, else in the one the build found it in. Always
+    // absolute (empty when neither is known), so the working folder never
+    // decides which code is run.
+    static std::string CodecModulePath(const MvArchiveLibrary& library);
+
 private:
     MvArchiveEngine();
     ~MvArchiveEngine() = delete;

@@ -1,6 +1,7 @@
 #include "MvArchiveLibrary.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include "MvFileBase.h"
 #include "MvPropVariant.h"
@@ -13,6 +14,20 @@ template <class Function>
 Function LookUp(void* handle, const char* name)
 {
     return reinterpret_cast<Function>(::dlsym(handle, name));
+}
+
+// The folder of the file the loader actually mapped for handle, which a bare
+// name found through the run path does not tell.
+std::string LoadedFolder(void* handle)
+{
+    link_map* map = nullptr;
+    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr ||
+        map->l_name[0] != '/') {
+        return std::string();
+    }
+    const std::string name(map->l_name);
+    const std::size_t slash = name.rfind('/');
+    return slash == 0 ? std::string("/") : name.substr(0, slash);
 }
 }  // namespace
 
@@ -33,6 +48,7 @@ void MvArchiveLibrary::Reset()
 {
     m_formats.clear();
     m_handle = nullptr;
+    m_folder.clear();
     m_createObject = nullptr;
     m_getHandlerProperty2 = nullptr;
     m_getNumberOfFormats = nullptr;
@@ -64,6 +80,7 @@ void MvArchiveLibrary::Load(const std::string& path)
         return;
     }
     m_handle = handle;
+    m_folder = LoadedFolder(handle);
     UInt32 count = 0;
     m_getNumberOfFormats(&count);
     m_formats.reserve(count);

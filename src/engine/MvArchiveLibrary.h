@@ -29,6 +29,9 @@ public:
     const MvArchiveFormat* FindFormatForFile(const std::string& path) const;
 
     bool IsLoaded() const { return m_handle != nullptr; }
+    // The absolute folder the loader took the library file from; empty when
+    // the library is not loaded or the loader gave no absolute name.
+    const std::string& Folder() const { return m_folder; }
     const std::vector<std::unique_ptr<MvArchiveFormat>>& Formats() const { return m_formats; }
     MvGetHandlerProperty2Func HandlerPropertyFunction() const { return m_getHandlerProperty2; }
     MvGetIsArcFunc IsArcFunction() const { return m_getIsArc; }
@@ -40,6 +43,7 @@ private:
     void Reset();
 
     void* m_handle = nullptr;
+    std::string m_folder;
     MvCreateObjectFunc m_createObject = nullptr;
     MvGetHandlerProperty2Func m_getHandlerProperty2 = nullptr;
     MvGetNumberOfFormatsFunc m_getNumberOfFormats = nullptr;

@@ -12,6 +12,9 @@ Function LookUp(void* handle, const char* name)
 
 std::unique_ptr<MvCodecModule> MvCodecModule::Load(const std::string& path)
 {
+    if (path.empty() || path[0] != '/') {
+        return nullptr;
+    }
     void* handle = ::dlopen(path.c_str(), RTLD_NOW);
     if (handle == nullptr) {
         return nullptr;

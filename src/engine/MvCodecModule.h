@@ -9,7 +9,8 @@
 
 class MvCodecModule {
 public:
-    // Null when the file cannot be loaded.
+    // Null when the file cannot be loaded or path is not absolute: a relative
+    // one would be looked up in the working folder.
     static std::unique_ptr<MvCodecModule> Load(const std::string& path);
 
     UInt32 MethodCount() const { return m_methodCount; }
