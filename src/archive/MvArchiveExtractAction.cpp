@@ -115,19 +115,14 @@ HRESULT MvArchiveExtractAction::Run()
 
 HRESULT MvArchiveExtractAction::QueryInterface(const GUID& iid, void** out)
 {
-    if (MvIsEqualGuid(iid, IID_IArchiveExtractCallback)) {
-        return MvHandOutInterface(static_cast<IArchiveExtractCallback*>(this), out);
-    }
-    if (MvIsEqualGuid(iid, IID_IArchiveExtractCallbackMessage)) {
-        return MvHandOutInterface(static_cast<IArchiveExtractCallbackMessage*>(this), out);
-    }
-    if (MvIsEqualGuid(iid, IID_IArchiveExtractCallbackMessage2)) {
-        return MvHandOutInterface(static_cast<IArchiveExtractCallbackMessage2*>(this), out);
-    }
-    if (MvIsEqualGuid(iid, IID_ICryptoGetTextPassword)) {
-        return MvHandOutInterface(static_cast<ICryptoGetTextPassword*>(this), out);
-    }
-    return E_NOTIMPL;
+    return MvAnswerQuery(
+        iid, out,
+        {
+            {IID_IArchiveExtractCallback, static_cast<IArchiveExtractCallback*>(this)},
+            {IID_IArchiveExtractCallbackMessage, static_cast<IArchiveExtractCallbackMessage*>(this)},
+            {IID_IArchiveExtractCallbackMessage2, static_cast<IArchiveExtractCallbackMessage2*>(this)},
+            {IID_ICryptoGetTextPassword, static_cast<ICryptoGetTextPassword*>(this)},
+        });
 }
 
 std::vector<std::string> MvArchiveExtractAction::TargetComponents(const MvArchiveItem& item)

@@ -86,26 +86,17 @@ std::string MvArchiveOpenAction::MissingVolume() const
 
 HRESULT MvArchiveOpenAction::QueryInterface(const GUID& iid, void** out)
 {
-    if (MvIsEqualGuid(iid, IID_IArchiveOpenCallback)) {
-        return MvHandOutInterface(static_cast<IArchiveOpenCallback*>(this), out);
-    }
-    if (MvIsEqualGuid(iid, IID_IArchiveOpenVolumeCallback)) {
-        return MvHandOutInterface(static_cast<IArchiveOpenVolumeCallback*>(this), out);
-    }
-    if (MvIsEqualGuid(iid, IID_IArchiveOpenSetSubArchiveName)) {
-        return MvHandOutInterface(static_cast<IArchiveOpenSetSubArchiveName*>(this), out);
-    }
-    if (MvIsEqualGuid(iid, IID_IProgress)) {
-        // The open callback's first two methods serve as its progress interface.
-        return MvHandOutInterface(static_cast<IArchiveOpenCallback*>(this), out);
-    }
-    if (MvIsEqualGuid(iid, IID_ICryptoGetTextPassword)) {
-        return MvHandOutInterface(static_cast<ICryptoGetTextPassword*>(this), out);
-    }
-    if (MvIsEqualGuid(iid, IID_ICryptoGetTextPassword2)) {
-        return MvHandOutInterface(static_cast<ICryptoGetTextPassword2*>(this), out);
-    }
-    return E_NOTIMPL;
+    // No IProgress: this callback's SetTotal takes pointers where IProgress's
+    // takes a number, so a caller using it as IProgress would read a number
+    // as a pointer.
+    return MvAnswerQuery(iid, out,
+                         {
+                             {IID_IArchiveOpenCallback, static_cast<IArchiveOpenCallback*>(this)},
+                             {IID_IArchiveOpenVolumeCallback, static_cast<IArchiveOpenVolumeCallback*>(this)},
+                             {IID_IArchiveOpenSetSubArchiveName, static_cast<IArchiveOpenSetSubArchiveName*>(this)},
+                             {IID_ICryptoGetTextPassword, static_cast<ICryptoGetTextPassword*>(this)},
+                             {IID_ICryptoGetTextPassword2, static_cast<ICryptoGetTextPassword2*>(this)},
+                         });
 }
 
 HRESULT MvArchiveOpenAction::SetTotal(const UInt64* files, const UInt64* bytes)

@@ -16,7 +16,6 @@
 
 namespace {
 constexpr UInt32 kNoIndexInArchive = 0xFFFFFFFFu;
-constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
 // The archive name in the library's wide form. The library keeps names as
 // UTF-16 inside, so a character beyond U+FFFF goes in as its surrogate pair;
@@ -48,16 +47,12 @@ MvUpdateCallback::MvUpdateCallback(const MvFileItemCollection* collection, MvUpd
 
 HRESULT MvUpdateCallback::QueryInterface(const GUID& iid, void** out)
 {
-    if (MvIsEqualGuid(iid, IID_IArchiveUpdateCallback)) {
-        return MvHandOutInterface(static_cast<IArchiveUpdateCallback*>(this), out);
-    }
-    if (MvIsEqualGuid(iid, IID_ICryptoGetTextPassword)) {
-        return MvHandOutInterface(static_cast<ICryptoGetTextPassword*>(this), out);
-    }
-    if (MvIsEqualGuid(iid, IID_ICompressProgressInfo)) {
-        return MvHandOutInterface(static_cast<ICompressProgressInfo*>(this), out);
-    }
-    return E_NOTIMPL;
+    return MvAnswerQuery(iid, out,
+                         {
+                             {IID_IArchiveUpdateCallback, static_cast<IArchiveUpdateCallback*>(this)},
+                             {IID_ICryptoGetTextPassword, static_cast<ICryptoGetTextPassword*>(this)},
+                             {IID_ICompressProgressInfo, static_cast<ICompressProgressInfo*>(this)},
+                         });
 }
 
 HRESULT MvUpdateCallback::SetTotal(UInt64 total)

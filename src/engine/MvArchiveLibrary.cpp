@@ -123,8 +123,10 @@ const MvArchiveFormat* MvArchiveLibrary::FindFormatForFile(const std::string& pa
             return format.get();
         }
     }
-    if (m_formats.size() > kFallbackFormatIndex) {
-        return m_formats[kFallbackFormatIndex].get();
+    for (const auto& format : m_formats) {
+        if (format->Name() == kFallbackFormatName) {
+            return format.get();
+        }
     }
     return nullptr;
 }

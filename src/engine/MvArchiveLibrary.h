@@ -12,8 +12,9 @@
 
 class MvArchiveLibrary {
 public:
-    // The 51st format takes content that no signature claims.
-    static constexpr std::size_t kFallbackFormatIndex = 50;
+    // The format that takes content no signature claims, by its name: its
+    // place in the list differs between builds of the library.
+    static constexpr const wchar_t* kFallbackFormatName = L"Chm";
 
     MvArchiveLibrary() = default;
     MvArchiveLibrary(const MvArchiveLibrary&) = delete;

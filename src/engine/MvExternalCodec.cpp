@@ -12,10 +12,7 @@ HRESULT MvExternalCodec::LoadModule(const std::string& path)
 
 HRESULT MvExternalCodec::QueryInterface(const GUID& iid, void** out)
 {
-    if (MvIsEqualGuid(iid, IID_ICompressCodecsInfo)) {
-        return MvHandOutInterface(static_cast<ICompressCodecsInfo*>(this), out);
-    }
-    return E_NOTIMPL;
+    return MvAnswerQuery(iid, out, {{IID_ICompressCodecsInfo, static_cast<ICompressCodecsInfo*>(this)}});
 }
 
 const MvCodecModule* MvExternalCodec::FindOwner(UInt32 index, UInt32& localIndex) const

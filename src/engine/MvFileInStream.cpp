@@ -21,10 +21,7 @@ MvFileInStream::MvFileInStream(const char* path, int extraFlags)
 
 HRESULT MvFileInStream::QueryInterface(const GUID& iid, void** out)
 {
-    if (MvIsEqualGuid(iid, IID_IInStream)) {
-        return MvHandOutInterface(static_cast<IInStream*>(this), out);
-    }
-    return E_NOTIMPL;
+    return MvAnswerQuery(iid, out, {{IID_IInStream, static_cast<IInStream*>(this)}});
 }
 
 HRESULT MvFileInStream::Read(void* data, UInt32 size, UInt32* processedSize)

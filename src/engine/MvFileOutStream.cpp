@@ -23,10 +23,7 @@ MvFileOutStream::MvFileOutStream(const std::string& path, int extraFlags, unsign
 
 HRESULT MvFileOutStream::QueryInterface(const GUID& iid, void** out)
 {
-    if (MvIsEqualGuid(iid, IID_IOutStream)) {
-        return MvHandOutInterface(static_cast<IOutStream*>(this), out);
-    }
-    return E_NOTIMPL;
+    return MvAnswerQuery(iid, out, {{IID_IOutStream, static_cast<IOutStream*>(this)}});
 }
 
 HRESULT MvFileOutStream::Write(const void* data, UInt32 size, UInt32* processedSize)

@@ -43,7 +43,7 @@ protected:
     UInt32 folderIndex = 0;
 };
 
-TEST_F(MvUpdateCallbackTest, AnswersItsThreeInterfacesOnly)
+TEST_F(MvUpdateCallbackTest, AnswersIUnknownAndItsThreeInterfacesOnly)
 {
     MvUpdateCallback* callback = ref.callback;
     struct Case {
@@ -53,7 +53,7 @@ TEST_F(MvUpdateCallbackTest, AnswersItsThreeInterfacesOnly)
         {IID_IArchiveUpdateCallback, static_cast<IArchiveUpdateCallback*>(callback)},
         {IID_ICryptoGetTextPassword, static_cast<ICryptoGetTextPassword*>(callback)},
         {IID_ICompressProgressInfo, static_cast<ICompressProgressInfo*>(callback)},
-        {IID_IUnknown, nullptr},
+        {IID_IUnknown, static_cast<IArchiveUpdateCallback*>(callback)},
         {IID_ICryptoGetTextPassword2, nullptr},
         {IID_IProgress, nullptr},
         {IID_IArchiveExtractCallback, nullptr},
@@ -68,8 +68,8 @@ TEST_F(MvUpdateCallbackTest, AnswersItsThreeInterfacesOnly)
             EXPECT_EQ(before + 1, callback->ReferenceCountForTesting());
             callback->Release();
         } else {
-            EXPECT_EQ(E_NOTIMPL, result);
-            EXPECT_EQ(reinterpret_cast<void*>(0x1), out);
+            EXPECT_EQ(E_NOINTERFACE, result);
+            EXPECT_EQ(nullptr, out);
             EXPECT_EQ(before, callback->ReferenceCountForTesting());
         }
     }

@@ -120,8 +120,6 @@ protected:
             {
                 AnswerOf<IArchiveOpenCallback>("IArchiveOpenCallback", open),
                 AnswerOf<IArchiveOpenSetSubArchiveName>("IArchiveOpenSetSubArchiveName", open),
-                // The open callback itself serves as the progress interface.
-                AnswerOf<IArchiveOpenCallback>("IProgress", open),
                 AnswerOf<ICryptoGetTextPassword>("ICryptoGetTextPassword", open),
                 AnswerOf<ICryptoGetTextPassword2>("ICryptoGetTextPassword2", open),
             }));
@@ -144,8 +142,12 @@ protected:
         }
     }
 
+    // IUnknown is answered by every object, always with its primary interface.
     static const Answer* FindAnswer(const Subject& subject, const std::string& iidName)
     {
+        if (iidName == "IUnknown") {
+            return &subject.answers.front();
+        }
         for (const Answer& answer : subject.answers) {
             if (answer.iidName == iidName) {
                 return &answer;
@@ -165,8 +167,8 @@ protected:
             const std::int64_t before = subject.counted->ReferenceCountForTesting();
             const HRESULT result = asker->QueryInterface(named.iid, &out);
             if (answer == nullptr) {
-                EXPECT_EQ(result, E_NOTIMPL);
-                EXPECT_EQ(out, sentinel);
+                EXPECT_EQ(result, E_NOINTERFACE);
+                EXPECT_EQ(out, nullptr);
                 EXPECT_EQ(subject.counted->ReferenceCountForTesting(), before);
                 continue;
             }
@@ -200,18 +202,23 @@ TEST_F(QueryInterfaceTest, FirstAnsweredIdIsThePrimaryInterfaceAtTheObjectsAddre
     }
 }
 
-TEST_F(QueryInterfaceTest, OpenActionAnswersProgressWithItsPrimaryInterface)
+TEST_F(QueryInterfaceTest, OpenActionDoesNotPassItselfOffAsProgress)
 {
+    // Its SetTotal takes pointers where IProgress's takes a number.
     const Subject& open = m_subjects[3];
     ASSERT_EQ(open.name, "MvArchiveOpenAction");
-    void* out = nullptr;
-    ASSERT_EQ(open.primary->QueryInterface(IID_IProgress, &out), S_OK);
-    EXPECT_EQ(out, open.object);
-    // The progress slots of the open callback are its SetTotal and SetCompleted.
-    auto* progress = static_cast<IArchiveOpenCallback*>(out);
-    const UInt64 files = 1;
-    EXPECT_EQ(progress->SetTotal(&files, nullptr), S_OK);
-    progress->Release();
+    void* out = open.object;
+    EXPECT_EQ(open.primary->QueryInterface(IID_IProgress, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(QueryInterfaceTest, NullOutPointerIsRefusedWithoutAReference)
+{
+    for (const Subject& subject : m_subjects) {
+        const std::int64_t before = subject.counted->ReferenceCountForTesting();
+        EXPECT_EQ(subject.primary->QueryInterface(IID_IUnknown, nullptr), E_POINTER) << subject.name;
+        EXPECT_EQ(subject.counted->ReferenceCountForTesting(), before) << subject.name;
+    }
 }
 
 // An object that counts its destruction, to see how often Release deletes.
@@ -230,10 +237,7 @@ private:
 
 HRESULT CountedObject::QueryInterface(const GUID& iid, void** out)
 {
-    if (MvIsEqualGuid(iid, IID_IProgress)) {
-        return MvHandOutInterface(static_cast<IProgress*>(this), out);
-    }
-    return E_NOTIMPL;
+    return MvAnswerQuery(iid, out, {{IID_IProgress, static_cast<IProgress*>(this)}});
 }
 
 TEST(ReferenceCountTest, NewObjectStartsAtZeroAndTheReleaseToZeroDeletesIt)

@@ -108,7 +108,7 @@ TEST_F(FakeLibraryTest, RegistryFollowsTheLibrarysOrder)
     ASSERT_EQ(m_library.Formats().size(), kFullFormatCount);
     EXPECT_EQ(Format(kSingle).Name(), L"Single");
     EXPECT_EQ(Format(kZeroRecord).Name(), L"ZeroRecord");
-    EXPECT_EQ(Format(kFallback).Name(), L"Fallback");
+    EXPECT_EQ(Format(kFallback).Name(), L"Chm");
     EXPECT_EQ(Format(kLate).Name(), L"Late");
     for (UInt32 i = 0; i < kFullFormatCount; ++i) {
         EXPECT_EQ(Format(i).Index(), i);
@@ -195,6 +195,16 @@ TEST_F(FakeLibraryTest, RegistryWithout51stFormatFindsNothingForUnmatchedContent
         EXPECT_EQ(FoundIndex(shortLibrary, path), expected) << c.name;
     }
     EXPECT_EQ(FoundIndex(shortLibrary, m_dir / "missing"), kNotFound);
+}
+
+TEST_F(FakeLibraryTest, UnmatchedContentGoesToTheFormatNamedChmNotToTheFiftyFirst)
+{
+    MvArchiveLibrary renamed;
+    renamed.Load(MV_FAKE_ARCHIVE_RENAMED_FALLBACK_PATH);
+    ASSERT_TRUE(renamed.IsLoaded());
+    ASSERT_EQ(renamed.Formats().size(), kFullFormatCount);
+    EXPECT_EQ(FoundIndex(renamed, Write("plain", "plain text")), kNotFound);
+    EXPECT_EQ(FoundIndex(renamed, Write("own-signature", "FALLBACK!")), kFallback);
 }
 
 TEST_F(FakeLibraryTest, ContentTestBufferStartsAt20AndGrowsBy512)

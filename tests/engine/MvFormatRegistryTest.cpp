@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,18 +18,33 @@ namespace {
 
 namespace fs = mvtest::fs;
 
-constexpr std::size_t kSevenZip = 48;
-constexpr std::size_t kZip = 59;
-constexpr std::size_t kTar = 56;
-constexpr std::size_t kGzip = 14;
-constexpr std::size_t kBzip2 = 5;
-constexpr std::size_t kXz = 45;
-constexpr std::size_t kFallback = 50;
+constexpr std::size_t kMissing = static_cast<std::size_t>(-1);
 
 const MvArchiveLibrary& Library()
 {
     return MvArchiveEngine::Instance().FirstLibrary();
 }
+
+// Formats by name: their places in the list differ between builds of the
+// library, and so does the length of the list.
+std::size_t IndexNamed(const wchar_t* name)
+{
+    const auto& formats = Library().Formats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (formats[i]->Name() == name) {
+            return i;
+        }
+    }
+    return kMissing;
+}
+
+const std::size_t kSevenZip = IndexNamed(L"7z");
+const std::size_t kZip = IndexNamed(L"zip");
+const std::size_t kTar = IndexNamed(L"tar");
+const std::size_t kGzip = IndexNamed(L"gzip");
+const std::size_t kBzip2 = IndexNamed(L"bzip2");
+const std::size_t kXz = IndexNamed(L"xz");
+const std::size_t kFallback = IndexNamed(MvArchiveLibrary::kFallbackFormatName);
 
 const MvArchiveFormat& FormatAt(std::size_t index)
 {
@@ -112,19 +126,16 @@ protected:
 
 mvtest::TempDir* ArchiveDetectionTest::s_dir = nullptr;
 
-TEST(FormatRegistryTest, LibraryListsItsSixtyFormatsInItsOwnOrder)
+TEST(FormatRegistryTest, LibraryListsTheFormatsThisProgramUsesInItsOwnOrder)
 {
     ASSERT_TRUE(Library().IsLoaded());
-    ASSERT_EQ(Library().Formats().size(), 60u);
-    const std::map<std::size_t, std::wstring> names = {
-        {kSevenZip, L"7z"}, {kZip, L"zip"}, {kTar, L"tar"},      {kGzip, L"gzip"},
-        {kBzip2, L"bzip2"}, {kXz, L"xz"},   {kFallback, L"Chm"},
-    };
-    for (const auto& [index, name] : names) {
-        EXPECT_EQ(FormatAt(index).Name(), name) << index;
+    for (std::size_t index : {kSevenZip, kZip, kTar, kGzip, kBzip2, kXz, kFallback}) {
+        EXPECT_NE(index, kMissing);
     }
+    std::set<std::wstring> names;
     for (std::size_t i = 0; i < Library().Formats().size(); ++i) {
         EXPECT_EQ(FormatAt(i).Index(), i);
+        EXPECT_TRUE(names.insert(FormatAt(i).Name()).second) << "twice: " << i;
     }
 }
 
@@ -179,7 +190,7 @@ TEST_F(ArchiveDetectionTest, NameAndExtensionPlayNoPart)
     }
 }
 
-TEST_F(ArchiveDetectionTest, ContentMatchingNothingGetsThe51stFormat)
+TEST_F(ArchiveDetectionTest, ContentMatchingNothingGetsTheFallbackFormat)
 {
     mvtest::WriteFile(Dir() / "not-a-folder", "x");
     const std::vector<fs::path> paths = {

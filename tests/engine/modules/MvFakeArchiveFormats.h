@@ -20,7 +20,7 @@ enum FormatIndex : UInt32 {
     kRefuses = 9,          // "NOPE"; the content test always says no
     kExtensions = 10,      // extensions "aa bb  cc dd ", add-extensions "* .x"
     kExtensionNumber = 11, // extension given as a number, add-extension ".y"
-    kFallback = 50,        // the 51st format, signature "FALLBACK!"
+    kFallback = 50,        // "Chm", the format for unmatched content; signature "FALLBACK!"
     kLate = 51,            // "LATE", after the fallback
 };
 

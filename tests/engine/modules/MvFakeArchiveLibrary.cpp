@@ -13,6 +13,14 @@
 #include "MvFakeArchiveFormats.h"
 #include "mv_com_config.h"
 
+// The format that takes unmatched content is found by its name, so one
+// variant gives it another name.
+#ifdef MV_FAKE_FALLBACK_RENAMED
+#define MV_FAKE_FALLBACK_NAME L"NotChm"
+#else
+#define MV_FAKE_FALLBACK_NAME L"Chm"
+#endif
+
 #ifndef MV_FAKE_FORMAT_COUNT
 #define MV_FAKE_FORMAT_COUNT 52
 #endif
@@ -169,7 +177,7 @@ FakeFormat FormatAt(UInt32 index)
     case kExtensionNumber:
         return {L"ExtensionNumber", kNone, kNone, OffsetKind::None, 0, L"ee", true, L".y", nullptr};
     case kFallback:
-        return {L"Fallback", {"FALLBACK!", 9}, kNone, OffsetKind::None, 0, L"fb", false, nullptr, nullptr};
+        return {MV_FAKE_FALLBACK_NAME, {"FALLBACK!", 9}, kNone, OffsetKind::None, 0, L"fb", false, nullptr, nullptr};
     case kLate:
         return {L"Late", {"LATE", 4}, kNone, OffsetKind::None, 0, L"late", false, nullptr, nullptr};
     default:
