@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "../engine/MvBoundaryGuard.h"
 #include "../engine/MvBstr.h"
 #include "../engine/MvFileBase.h"
 #include "../engine/MvPropVariant.h"
@@ -211,36 +212,38 @@ HRESULT MvArchiveExtractAction::EnsureFolders(const std::vector<std::string>& co
 
 HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** outStream, Int32 askExtractMode)
 {
-    // An item the library never reported on did not arrive whole.
-    DiscardPending();
-    if (askExtractMode == kAskSkip) {
-        return S_OK;
-    }
-    const MvArchiveItem* item = m_archive->GetItem(index);
-    if (item == nullptr) {
-        return E_FAIL;
-    }
-    const std::vector<std::string> components = TargetComponents(*item);
-    if (item->IsFolder()) {
-        const HRESULT made = EnsureFolders(components, components.size());
-        if (made == S_OK) {
-            MvPropVariant time;
-            m_archive->ReadProperty(index, kpidMTime, &time);
-            if (time.vt == VT_FILETIME) {
-                m_folderTimes.push_back({JoinBelowDestination(components, components.size()), time.filetime});
-            }
+    return MvBoundaryGuard([&]() -> HRESULT {
+        // An item the library never reported on did not arrive whole.
+        DiscardPending();
+        if (askExtractMode == kAskSkip) {
+            return S_OK;
         }
-        return made;
-    }
-    if (components.empty()) {
-        // Only skipped components: it would be the destination folder itself.
-        return MvResultFromErrno(EISDIR);
-    }
-    const HRESULT parents = EnsureFolders(components, components.size() - 1);
-    if (parents != S_OK) {
-        return parents;
-    }
-    return BeginFile(index, JoinBelowDestination(components, components.size()), outStream);
+        const MvArchiveItem* item = m_archive->GetItem(index);
+        if (item == nullptr) {
+            return E_FAIL;
+        }
+        const std::vector<std::string> components = TargetComponents(*item);
+        if (item->IsFolder()) {
+            const HRESULT made = EnsureFolders(components, components.size());
+            if (made == S_OK) {
+                MvPropVariant time;
+                m_archive->ReadProperty(index, kpidMTime, &time);
+                if (time.vt == VT_FILETIME) {
+                    m_folderTimes.push_back({JoinBelowDestination(components, components.size()), time.filetime});
+                }
+            }
+            return made;
+        }
+        if (components.empty()) {
+            // Only skipped components: it would be the destination folder itself.
+            return MvResultFromErrno(EISDIR);
+        }
+        const HRESULT parents = EnsureFolders(components, components.size() - 1);
+        if (parents != S_OK) {
+            return parents;
+        }
+        return BeginFile(index, JoinBelowDestination(components, components.size()), outStream);
+    });
 }
 
 HRESULT MvArchiveExtractAction::BeginFile(UInt32 index, const std::string& target,
@@ -417,42 +420,56 @@ void MvArchiveExtractAction::ApplyFolderTimes() const
 
 HRESULT MvArchiveExtractAction::SetTotal(UInt64 total)
 {
-    return m_delegate ? m_delegate->SetTotal(total) : S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return m_delegate ? m_delegate->SetTotal(total) : S_OK;
+    });
 }
 
 HRESULT MvArchiveExtractAction::SetCompleted(const UInt64* completeValue)
 {
-    return m_delegate ? m_delegate->SetCompleted(completeValue) : S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return m_delegate ? m_delegate->SetCompleted(completeValue) : S_OK;
+    });
 }
 
 HRESULT MvArchiveExtractAction::PrepareOperation(Int32 askExtractMode)
 {
-    return m_delegate ? m_delegate->PrepareOperation(askExtractMode) : S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return m_delegate ? m_delegate->PrepareOperation(askExtractMode) : S_OK;
+    });
 }
 
 HRESULT MvArchiveExtractAction::SetOperationResult(Int32 opRes)
 {
-    HRESULT committed = S_OK;
-    if (opRes == NResult::kOK) {
-        committed = CommitPending();
-        NoteFailure(committed);
-    } else {
-        DiscardPending();
-        NoteFailure(E_FAIL);
-    }
-    const HRESULT answer = m_delegate ? m_delegate->SetOperationResult(opRes) : S_OK;
-    return committed != S_OK ? committed : answer;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        HRESULT committed = S_OK;
+        if (opRes == NResult::kOK) {
+            committed = CommitPending();
+            NoteFailure(committed);
+        } else {
+            DiscardPending();
+            NoteFailure(E_FAIL);
+        }
+        const HRESULT answer = m_delegate ? m_delegate->SetOperationResult(opRes) : S_OK;
+        return committed != S_OK ? committed : answer;
+    });
 }
 
 HRESULT MvArchiveExtractAction::ReportExtractResult(UInt32 indexType, UInt32 index, Int32 opRes)
 {
-    if (opRes != NResult::kOK) {
-        NoteFailure(E_FAIL);
-    }
-    return m_delegate ? m_delegate->ReportExtractResult(indexType, index, opRes) : S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        if (opRes != NResult::kOK) {
+            NoteFailure(E_FAIL);
+        }
+        return m_delegate ? m_delegate->ReportExtractResult(indexType, index, opRes) : S_OK;
+    });
 }
 
+// With nobody to ask, a password question is refused rather than answered
+// with no password.
 HRESULT MvArchiveExtractAction::CryptoGetTextPassword(BSTR* password)
 {
-    return m_delegate ? m_delegate->CryptoGetTextPassword(password) : S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return m_delegate ? m_delegate->CryptoGetTextPassword(password) : E_ABORT;
+    });
 }

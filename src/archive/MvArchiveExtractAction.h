@@ -72,6 +72,7 @@ private:
         FILETIME modified;
     };
 
+    // S_OK, or the errno of the folder that could not be made as a result code.
     HRESULT EnsureDestination();
     // Creates the first count components below the destination as folders.
     HRESULT EnsureFolders(const std::vector<std::string>& components, std::size_t count);

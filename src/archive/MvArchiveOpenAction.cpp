@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "../engine/MvComRef.h"
+#include "../engine/MvArchiveEngine.h"
+#include "../engine/MvBoundaryGuard.h"
 #include "../engine/MvFileBase.h"
 #include "../engine/MvFileInStream.h"
 #include "../engine/MvPropVariant.h"
@@ -101,12 +103,16 @@ HRESULT MvArchiveOpenAction::QueryInterface(const GUID& iid, void** out)
 
 HRESULT MvArchiveOpenAction::SetTotal(const UInt64* files, const UInt64* bytes)
 {
-    return m_delegate ? m_delegate->SetTotal(files, bytes) : S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return m_delegate ? m_delegate->SetTotal(files, bytes) : S_OK;
+    });
 }
 
 HRESULT MvArchiveOpenAction::SetCompleted(const UInt64* files, const UInt64* bytes)
 {
-    return m_delegate ? m_delegate->SetCompleted(files, bytes) : S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return m_delegate ? m_delegate->SetCompleted(files, bytes) : S_OK;
+    });
 }
 
 HRESULT MvArchiveOpenAction::GetProperty(PROPID propID, PROPVARIANT* value)
@@ -143,15 +149,23 @@ HRESULT MvArchiveOpenAction::GetStream(const wchar_t* name, IInStream** inStream
 
 HRESULT MvArchiveOpenAction::SetSubArchiveName(const wchar_t* name)
 {
-    return m_delegate ? m_delegate->SetSubArchiveName(name) : S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return m_delegate ? m_delegate->SetSubArchiveName(name) : S_OK;
+    });
 }
 
+// With nobody to ask, a password question is refused: answering S_OK without
+// a password would let the library go on as if one had been given.
 HRESULT MvArchiveOpenAction::CryptoGetTextPassword(BSTR* password)
 {
-    return m_delegate ? m_delegate->CryptoGetTextPassword(password) : S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return m_delegate ? m_delegate->CryptoGetTextPassword(password) : E_ABORT;
+    });
 }
 
 HRESULT MvArchiveOpenAction::CryptoGetTextPassword2(Int32* passwordIsDefined, BSTR* password)
 {
-    return m_delegate ? m_delegate->CryptoGetTextPassword2(passwordIsDefined, password) : S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return m_delegate ? m_delegate->CryptoGetTextPassword2(passwordIsDefined, password) : E_ABORT;
+    });
 }

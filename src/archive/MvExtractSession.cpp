@@ -2,6 +2,7 @@
 
 #include "../engine/MvBstr.h"
 #include "../engine/MvComRef.h"
+#include "../engine/MvResultCode.h"
 #include "../engine/MvUtf8.h"
 #include "MvArchive.h"
 #include "MvArchiveExtractAction.h"
@@ -95,7 +96,7 @@ bool MvExtractSession::CreateDestination()
         }
     }
     if (m_error != 0) {
-        Finish(Verdict::DestinationNotCreated, E_FAIL);
+        Finish(Verdict::DestinationNotCreated, MvResultCode::FromErrno(m_error));
         return false;
     }
     return true;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 
+#include "../engine/MvBoundaryGuard.h"
 #include "../engine/MvComRef.h"
 #include "../engine/MvFileInStream.h"
 #include "../engine/MvPropVariant.h"
@@ -57,16 +57,20 @@ HRESULT MvUpdateCallback::QueryInterface(const GUID& iid, void** out)
 
 HRESULT MvUpdateCallback::SetTotal(UInt64 total)
 {
-    m_total = total;
-    return S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        m_total = total;
+        return S_OK;
+    });
 }
 
 HRESULT MvUpdateCallback::SetCompleted(const UInt64* completeValue)
 {
-    if (completeValue == nullptr || m_ui == nullptr) {
-        return S_OK;
-    }
-    return m_ui->SetProgress(Percentage(*completeValue, m_total));
+    return MvBoundaryGuard([&]() -> HRESULT {
+        if (completeValue == nullptr || m_ui == nullptr) {
+            return S_OK;
+        }
+        return m_ui->SetProgress(Percentage(*completeValue, m_total));
+    });
 }
 
 double MvUpdateCallback::Percentage(UInt64 completed, UInt64 total)
@@ -81,16 +85,18 @@ double MvUpdateCallback::Percentage(UInt64 completed, UInt64 total)
 HRESULT MvUpdateCallback::GetUpdateItemInfo(UInt32 /*index*/, Int32* newData, Int32* newProps,
                                             UInt32* indexInArchive)
 {
-    if (newData != nullptr) {
-        *newData = 1;
-    }
-    if (newProps != nullptr) {
-        *newProps = 1;
-    }
-    if (indexInArchive != nullptr) {
-        *indexInArchive = kNoIndexInArchive;
-    }
-    return S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        if (newData != nullptr) {
+            *newData = 1;
+        }
+        if (newProps != nullptr) {
+            *newProps = 1;
+        }
+        if (indexInArchive != nullptr) {
+            *indexInArchive = kNoIndexInArchive;
+        }
+        return S_OK;
+    });
 }
 
 bool MvUpdateCallback::IsValidIndex(UInt32 index) const
@@ -100,15 +106,12 @@ bool MvUpdateCallback::IsValidIndex(UInt32 index) const
 
 HRESULT MvUpdateCallback::GetProperty(UInt32 index, PROPID propID, PROPVARIANT* value)
 {
-    // Nothing may be thrown into the library's frames.
-    if (value == nullptr || !IsValidIndex(index)) {
-        return E_INVALIDARG;
-    }
-    try {
+    return MvBoundaryGuard([&]() -> HRESULT {
+        if (value == nullptr || !IsValidIndex(index)) {
+            return E_INVALIDARG;
+        }
         return FillProperty(static_cast<Int32>(index), propID, value);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT MvUpdateCallback::FillProperty(Int32 index, PROPID propID, PROPVARIANT* value) const
@@ -144,14 +147,12 @@ HRESULT MvUpdateCallback::FillProperty(Int32 index, PROPID propID, PROPVARIANT* 
 
 HRESULT MvUpdateCallback::GetStream(UInt32 index, ISequentialInStream** inStream)
 {
-    if (inStream == nullptr || !IsValidIndex(index)) {
-        return E_INVALIDARG;
-    }
-    try {
+    return MvBoundaryGuard([&]() -> HRESULT {
+        if (inStream == nullptr || !IsValidIndex(index)) {
+            return E_INVALIDARG;
+        }
         return OpenSource(m_collection->GetPath(static_cast<Int32>(index)), inStream);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT MvUpdateCallback::OpenSource(const std::string& path, ISequentialInStream** inStream)
@@ -189,9 +190,11 @@ HRESULT MvUpdateCallback::SetOperationResult(Int32 /*operationResult*/)
     return S_OK;
 }
 
+// Nothing here owns a password for a new archive, so the question is
+// refused rather than answered with no password.
 HRESULT MvUpdateCallback::CryptoGetTextPassword(BSTR* /*password*/)
 {
-    return S_OK;
+    return E_ABORT;
 }
 
 HRESULT MvUpdateCallback::SetRatioInfo(const UInt64* /*inSize*/, const UInt64* /*outSize*/)

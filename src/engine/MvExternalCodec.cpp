@@ -1,5 +1,7 @@
 #include "MvExternalCodec.h"
 
+#include "MvBoundaryGuard.h"
+
 HRESULT MvExternalCodec::LoadModule(const std::string& path)
 {
     std::unique_ptr<MvCodecModule> module = MvCodecModule::Load(path);
@@ -30,31 +32,39 @@ const MvCodecModule* MvExternalCodec::FindOwner(UInt32 index, UInt32& localIndex
 
 HRESULT MvExternalCodec::GetNumMethods(UInt32* numMethods)
 {
-    UInt32 total = 0;
-    for (const Entry& entry : m_modules) {
-        total += entry.methodCount;
-    }
-    *numMethods = total;
-    return S_OK;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        UInt32 total = 0;
+        for (const Entry& entry : m_modules) {
+            total += entry.methodCount;
+        }
+        *numMethods = total;
+        return S_OK;
+    });
 }
 
 HRESULT MvExternalCodec::GetProperty(UInt32 index, PROPID propID, PROPVARIANT* value)
 {
-    UInt32 localIndex = 0;
-    const MvCodecModule* owner = FindOwner(index, localIndex);
-    return owner ? owner->GetMethodProperty(localIndex, propID, value) : E_FAIL;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        UInt32 localIndex = 0;
+        const MvCodecModule* owner = FindOwner(index, localIndex);
+        return owner ? owner->GetMethodProperty(localIndex, propID, value) : E_FAIL;
+    });
 }
 
 HRESULT MvExternalCodec::CreateDecoder(UInt32 index, const GUID* iid, void** coder)
 {
-    UInt32 localIndex = 0;
-    const MvCodecModule* owner = FindOwner(index, localIndex);
-    return owner ? owner->CreateDecoder(localIndex, iid, coder) : E_FAIL;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        UInt32 localIndex = 0;
+        const MvCodecModule* owner = FindOwner(index, localIndex);
+        return owner ? owner->CreateDecoder(localIndex, iid, coder) : E_FAIL;
+    });
 }
 
 HRESULT MvExternalCodec::CreateEncoder(UInt32 index, const GUID* iid, void** coder)
 {
-    UInt32 localIndex = 0;
-    const MvCodecModule* owner = FindOwner(index, localIndex);
-    return owner ? owner->CreateEncoder(localIndex, iid, coder) : E_FAIL;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        UInt32 localIndex = 0;
+        const MvCodecModule* owner = FindOwner(index, localIndex);
+        return owner ? owner->CreateEncoder(localIndex, iid, coder) : E_FAIL;
+    });
 }

@@ -19,6 +19,18 @@ void MvFileBase::Close()
     }
 }
 
+bool MvFileBase::Fail(int error)
+{
+    m_lastError = error;
+    return false;
+}
+
+// A call on a file that never opened fails with the open's own cause.
+bool MvFileBase::NotOpen()
+{
+    return Fail(m_lastError != 0 ? m_lastError : EBADF);
+}
+
 int MvFileBase::OpenFlagsForMode(std::ios_base::openmode mode)
 {
     const bool in = (mode & std::ios_base::in) != 0;
@@ -47,8 +59,7 @@ bool MvFileBase::Open(const std::string& path, std::ios_base::openmode mode, int
         descriptor = ::open(path.c_str(), flags, static_cast<mode_t>(permissions));
     } while (descriptor == -1 && errno == EINTR);
     if (descriptor == -1) {
-        m_lastError = errno;
-        return false;
+        return Fail(errno);
     }
     if (m_descriptor != -1) {
         ::close(m_descriptor);
@@ -58,6 +69,16 @@ bool MvFileBase::Open(const std::string& path, std::ios_base::openmode mode, int
         ::lseek(m_descriptor, 0, SEEK_END);
     }
     return true;
+}
+
+void MvFileBase::Adopt(int descriptor, const std::string& path)
+{
+    if (m_descriptor != -1) {
+        ::close(m_descriptor);
+    }
+    m_descriptor = descriptor;
+    m_path = path;
+    m_lastError = descriptor == -1 ? EBADF : 0;
 }
 
 bool MvFileBase::Open(const std::wstring& path, std::ios_base::openmode mode, int extraFlags)
@@ -75,7 +96,7 @@ std::string MvFileBase::ToFileSystemPath(const std::wstring& path)
 bool MvFileBase::Seek(Int64 offset, UInt32 origin, UInt64* newPosition)
 {
     if (m_descriptor == -1) {
-        return false;
+        return NotOpen();
     }
     int whence = SEEK_SET;
     if (origin == 1) {
@@ -85,7 +106,7 @@ bool MvFileBase::Seek(Int64 offset, UInt32 origin, UInt64* newPosition)
     }
     const off_t position = ::lseek(m_descriptor, static_cast<off_t>(offset), whence);
     if (position == static_cast<off_t>(-1)) {
-        return false;
+        return Fail(errno);
     }
     if (newPosition != nullptr) {
         *newPosition = static_cast<UInt64>(position);
@@ -96,35 +117,31 @@ bool MvFileBase::Seek(Int64 offset, UInt32 origin, UInt64* newPosition)
 bool MvFileBase::Read(void* buffer, UInt32 size, UInt32* processed)
 {
     if (m_descriptor == -1) {
-        return false;
+        return NotOpen();
     }
     ssize_t count;
     do {
         count = ::read(m_descriptor, buffer, size);
     } while (count == -1 && errno == EINTR);
-    if (count < 0) {
-        m_lastError = errno;
-    }
+    const int error = errno;
     if (processed != nullptr) {
         *processed = count < 0 ? 0 : static_cast<UInt32>(count);
     }
-    return count >= 0;
+    return count >= 0 || Fail(error);
 }
 
 bool MvFileBase::Write(const void* data, UInt32 size, UInt32* processed)
 {
     if (m_descriptor == -1) {
-        return false;
+        return NotOpen();
     }
     ssize_t count;
     do {
         count = ::write(m_descriptor, data, size);
     } while (count == -1 && errno == EINTR);
-    if (count < 0) {
-        m_lastError = errno;
-    }
+    const int error = errno;
     if (processed != nullptr) {
         *processed = count < 0 ? 0 : static_cast<UInt32>(count);
     }
-    return count >= 0;
+    return count >= 0 || Fail(error);
 }

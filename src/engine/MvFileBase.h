@@ -24,17 +24,24 @@ public:
     bool Read(void* buffer, UInt32 size, UInt32* processed);
     bool Write(const void* data, UInt32 size, UInt32* processed);
 
+    // Takes over an open descriptor; path only names it.
+    void Adopt(int descriptor, const std::string& path);
+
     static std::string ToFileSystemPath(const std::wstring& path);
     static int OpenFlagsForMode(std::ios_base::openmode mode);
 
     const std::string& Path() const { return m_path; }
     bool IsOpen() const { return m_descriptor != -1; }
     int Descriptor() const { return m_descriptor; }
-    // The errno of the last failed open, read or write (0 when none failed).
+    // The errno of the last call that failed (of the open, when the file never
+    // opened), so that the cause reaches the result code; 0 before any failure.
     int LastError() const { return m_lastError; }
     void Close();
 
 private:
+    bool Fail(int error);
+    bool NotOpen();
+
     std::string m_path;
     int m_descriptor = -1;
     int m_lastError = 0;

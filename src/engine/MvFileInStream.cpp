@@ -1,5 +1,8 @@
 #include "MvFileInStream.h"
 
+#include "MvBoundaryGuard.h"
+#include "MvResultCode.h"
+
 namespace {
 constexpr auto kInputMode = std::ios_base::in | std::ios_base::binary;
 }
@@ -26,10 +29,14 @@ HRESULT MvFileInStream::QueryInterface(const GUID& iid, void** out)
 
 HRESULT MvFileInStream::Read(void* data, UInt32 size, UInt32* processedSize)
 {
-    return MvFileBase::Read(data, size, processedSize) ? S_OK : E_FAIL;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return MvFileBase::Read(data, size, processedSize) ? S_OK : MvResultCode::FromErrno(LastError());
+    });
 }
 
 HRESULT MvFileInStream::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPosition)
 {
-    return MvFileBase::Seek(offset, seekOrigin, newPosition) ? S_OK : E_FAIL;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return MvFileBase::Seek(offset, seekOrigin, newPosition) ? S_OK : MvResultCode::FromErrno(LastError());
+    });
 }

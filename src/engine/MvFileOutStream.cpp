@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 
+#include "MvBoundaryGuard.h"
+#include "MvResultCode.h"
+
 namespace {
 constexpr auto kOutputMode = std::ios_base::out | std::ios_base::trunc | std::ios_base::binary;
 }
@@ -21,6 +24,13 @@ MvFileOutStream::MvFileOutStream(const std::string& path, int extraFlags, unsign
     MvFileBase::Open(path, std::ios_base::out | std::ios_base::binary, extraFlags, permissions);
 }
 
+MvFileOutStream* MvFileOutStream::Adopting(int descriptor, const std::string& path)
+{
+    auto* stream = new MvFileOutStream();
+    stream->Adopt(descriptor, path);
+    return stream;
+}
+
 HRESULT MvFileOutStream::QueryInterface(const GUID& iid, void** out)
 {
     return MvAnswerQuery(iid, out, {{IID_IOutStream, static_cast<IOutStream*>(this)}});
@@ -28,16 +38,16 @@ HRESULT MvFileOutStream::QueryInterface(const GUID& iid, void** out)
 
 HRESULT MvFileOutStream::Write(const void* data, UInt32 size, UInt32* processedSize)
 {
-    if (MvFileBase::Write(data, size, processedSize)) {
-        return S_OK;
-    }
-    // A stream whose file never opened has no write error of its own.
-    return IsOpen() && LastError() != 0 ? MvResultFromErrno(LastError()) : E_FAIL;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return MvFileBase::Write(data, size, processedSize) ? S_OK : MvResultCode::FromErrno(LastError());
+    });
 }
 
 HRESULT MvFileOutStream::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPosition)
 {
-    return MvFileBase::Seek(offset, seekOrigin, newPosition) ? S_OK : E_FAIL;
+    return MvBoundaryGuard([&]() -> HRESULT {
+        return MvFileBase::Seek(offset, seekOrigin, newPosition) ? S_OK : MvResultCode::FromErrno(LastError());
+    });
 }
 
 HRESULT MvFileOutStream::SetSize(UInt64 /*newSize*/)

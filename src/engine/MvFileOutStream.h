@@ -17,6 +17,8 @@ public:
     // Opens path write-only with exactly the given open flags added and the given
     // permissions for a file it creates (O_EXCL, say, to create only a new file).
     MvFileOutStream(const std::string& path, int extraFlags, unsigned permissions);
+    // A stream on a descriptor that the caller opened; the stream closes it.
+    static MvFileOutStream* Adopting(int descriptor, const std::string& path);
 
     MV_IUNKNOWN_FORWARDERS(MvFileOutStream)
 
@@ -24,4 +26,7 @@ public:
     HRESULT Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPosition) override;
     // The library only announces sizes here; the file is left as it is.
     HRESULT SetSize(UInt64 newSize) override;
+
+private:
+    MvFileOutStream() = default;
 };

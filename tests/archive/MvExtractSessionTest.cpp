@@ -15,6 +15,7 @@
 #include "MvArchiveTestSupport.h"
 #include "archive/MvExtractSession.h"
 #include "archive/MvExtractSessionDelegate.h"
+#include "engine/MvResultCode.h"
 
 namespace {
 
@@ -412,6 +413,7 @@ TEST_F(ExtractSession, ADestinationBelowAFileIsNotCreated)
     session.SetDestination((m_work / "plain" / "out").string());
     EXPECT_EQ(session.Run(), Verdict::DestinationNotCreated);
     EXPECT_EQ(session.Error(), ENOTDIR);
+    EXPECT_EQ(session.Result(), MvResultCode::FromErrno(ENOTDIR));
     EXPECT_EQ(mvtest::ReadFile(m_work / "plain"), "a file, not a folder");
     EXPECT_EQ(Beside(), std::vector<std::string>{"data.zip"});
 }

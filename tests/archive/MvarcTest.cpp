@@ -19,9 +19,10 @@ mvtest::CommandResult RunMvarc(const std::vector<std::string>& args)
     return mvtest::Run(argv);
 }
 
+// One line: the code in 8 hex digits and a reason.
 bool IsResultCode(const std::string& output)
 {
-    return std::regex_match(output, std::regex("[0-9A-F]{8}\n"));
+    return std::regex_match(output, std::regex("[0-9A-F]{8} [^\n]+\n"));
 }
 
 class Mvarc : public ::testing::Test {
@@ -140,7 +141,7 @@ TEST_P(MvarcPasswords, NoPasswordIsARefusal)
     const fs::path archive = MakeLocked();
     const mvtest::CommandResult run = RunMvarc({"extract", archive.string(), (m_work / "ours").string()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.output, "80004004\n");
+    EXPECT_EQ(run.output, "80004004 Operation cancelled\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, MvarcPasswords,
@@ -170,5 +171,39 @@ TEST_F(Mvarc, SaysThatAnEncryptedRarNeedsTheCodecModule)
     EXPECT_NE(run.output.find("needs the RAR codec module"), std::string::npos) << run.output;
     EXPECT_TRUE(mvtest::Snapshot(m_work / "ours").empty());
 }
+// The system's own errors reach the output with their errno: a full file
+// system and a read-only one, each a small RAM file system mounted for the test.
+struct SystemErrorCase {
+    const char* name;
+    const char* mountOptions;
+    bool fill;
+    std::string expectedOutput;
+};
+
+class MvarcSystemErrors : public Mvarc, public ::testing::WithParamInterface<SystemErrorCase> {};
+
+TEST_P(MvarcSystemErrors, ExtractionPrintsTheErrnoCodeAndItsReason)
+{
+    // Random bytes do not shrink, so the archive holds more than the disk can.
+    fs::create_directories(m_work / "big");
+    mvtest::RunPython("import os, sys\nopen(sys.argv[1], 'wb').write(os.urandom(1 << 20))\n",
+                      {(m_work / "big" / "random.bin").string()});
+    mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-tzip", (m_work / "big.zip").string(), "."}, m_work / "big");
+
+    mvtest::TmpfsMount target(GetParam().mountOptions);
+    ASSERT_TRUE(target.IsMounted()) << "mount -t tmpfs needs root";
+    if (GetParam().fill) {
+        target.Fill("filler");
+    }
+    const mvtest::CommandResult run = RunMvarc({"extract", (m_work / "big.zip").string(), target.Path().string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, GetParam().expectedOutput);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, MvarcSystemErrors,
+    ::testing::Values(SystemErrorCase{"full", "size=256k", true, "8007001C No space left on device\n"},
+                      SystemErrorCase{"read_only", "ro,size=256k", false, "8007001E Read-only file system\n"}),
+    [](const ::testing::TestParamInfo<SystemErrorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

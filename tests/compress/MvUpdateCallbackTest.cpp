@@ -203,10 +203,11 @@ TEST_F(MvUpdateCallbackTest, RefusedProgressIsPassedOn)
     EXPECT_EQ(std::vector<double>{50.0}, refusing.percents);
 }
 
-TEST_F(MvUpdateCallbackTest, RemainingCallsAnswerOkAndSupplyNoPassword)
+// Nothing owns a password for a new archive, so the question is refused.
+TEST_F(MvUpdateCallbackTest, RemainingCallsAnswerOkAndThePasswordQuestionIsRefused)
 {
     BSTR password = reinterpret_cast<BSTR>(0x1);
-    EXPECT_EQ(S_OK, ref.callback->CryptoGetTextPassword(&password));
+    EXPECT_EQ(E_ABORT, ref.callback->CryptoGetTextPassword(&password));
     EXPECT_EQ(reinterpret_cast<BSTR>(0x1), password);
     EXPECT_EQ(S_OK, ref.callback->SetOperationResult(3));
     const UInt64 in = 1;

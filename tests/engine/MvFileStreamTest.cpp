@@ -12,6 +12,7 @@
 #include "MvTestSupport.h"
 #include "engine/MvFileInStream.h"
 #include "engine/MvFileOutStream.h"
+#include "engine/MvResultCode.h"
 
 namespace {
 
@@ -107,8 +108,8 @@ TEST_F(FileStreamTest, SeekOriginsAndUnknownOriginsCountFromTheStart)
     }
 }
 
-// A seek before the start fails in the system call: E_FAIL, nothing stored,
-// and the position stays where it was.
+// A seek before the start fails in the system call: EINVAL in the result,
+// nothing stored, and the position stays where it was.
 template <class Stream> void ExpectFailingSeeksStoreNothing(const std::string& path)
 {
     const SeekCase cases[] = {{-1, 0, 0}, {-6, 1, 0}, {-11, 2, 0}, {-1, 9, 0}, {INT64_MIN, 0, 0}};
@@ -117,9 +118,9 @@ template <class Stream> void ExpectFailingSeeksStoreNothing(const std::string& p
         Held<Stream> stream(path.c_str());
         ASSERT_EQ(stream->Seek(5, 0, nullptr), S_OK);
         UInt64 position = kPositionSentinel;
-        EXPECT_EQ(stream->Seek(c.offset, c.origin, &position), E_FAIL);
+        EXPECT_EQ(stream->Seek(c.offset, c.origin, &position), MvResultCode::FromErrno(EINVAL));
         EXPECT_EQ(position, kPositionSentinel);
-        EXPECT_EQ(stream->Seek(c.offset, c.origin, nullptr), E_FAIL);
+        EXPECT_EQ(stream->Seek(c.offset, c.origin, nullptr), MvResultCode::FromErrno(EINVAL));
         ASSERT_EQ(stream->Seek(0, 1, &position), S_OK);
         EXPECT_EQ(position, 5u);
     }
@@ -131,42 +132,45 @@ TEST_F(FileStreamTest, FailingSeekSystemCallReportsFailureAndStoresNothing)
     ExpectFailingSeeksStoreNothing<MvFileOutStream>((m_dir / "out.bin").string());
 }
 
-TEST_F(FileStreamTest, StreamsOnFilesThatCannotBeOpenedFailEveryCallAndStoreNothing)
+// Every call on a file that never opened fails with the open's own errno.
+TEST_F(FileStreamTest, StreamsOnFilesThatCannotBeOpenedFailEveryCallWithTheOpensErrno)
 {
     mvtest::WriteFile(m_dir / "plain", "a regular file");
-    const std::vector<std::string> inPaths = {
-        (m_dir / "missing.bin").string(),
-        (m_dir / "no-folder" / "missing.bin").string(),
-        (m_dir / "plain" / "below-a-file").string(),
-        "",
+    const std::vector<std::pair<std::string, int>> inPaths = {
+        {(m_dir / "missing.bin").string(), ENOENT},
+        {(m_dir / "no-folder" / "missing.bin").string(), ENOENT},
+        {(m_dir / "plain" / "below-a-file").string(), ENOTDIR},
+        {"", ENOENT},
     };
-    for (const std::string& path : inPaths) {
+    for (const auto& [path, error] : inPaths) {
         SCOPED_TRACE("in: " + path);
+        const HRESULT expected = MvResultCode::FromErrno(error);
         Held<MvFileInStream> in(path.c_str());
         char buffer[8];
         UInt32 processed = kProcessedSentinel;
         UInt64 position = kPositionSentinel;
-        EXPECT_EQ(in->Read(buffer, sizeof buffer, &processed), E_FAIL);
-        EXPECT_EQ(in->Read(buffer, sizeof buffer, nullptr), E_FAIL);
-        EXPECT_EQ(in->Seek(0, 0, &position), E_FAIL);
-        EXPECT_EQ(in->Seek(0, 0, nullptr), E_FAIL);
+        EXPECT_EQ(in->Read(buffer, sizeof buffer, &processed), expected);
+        EXPECT_EQ(in->Read(buffer, sizeof buffer, nullptr), expected);
+        EXPECT_EQ(in->Seek(0, 0, &position), expected);
+        EXPECT_EQ(in->Seek(0, 0, nullptr), expected);
         EXPECT_EQ(processed, kProcessedSentinel);
         EXPECT_EQ(position, kPositionSentinel);
     }
-    const std::vector<std::string> outPaths = {
-        (m_dir / "no-folder" / "out.bin").string(),
-        (m_dir / "plain" / "below-a-file").string(),
-        m_dir.Path().string(),
-        "",
+    const std::vector<std::pair<std::string, int>> outPaths = {
+        {(m_dir / "no-folder" / "out.bin").string(), ENOENT},
+        {(m_dir / "plain" / "below-a-file").string(), ENOTDIR},
+        {m_dir.Path().string(), EISDIR},
+        {"", ENOENT},
     };
-    for (const std::string& path : outPaths) {
+    for (const auto& [path, error] : outPaths) {
         SCOPED_TRACE("out: " + path);
+        const HRESULT expected = MvResultCode::FromErrno(error);
         Held<MvFileOutStream> out(path.c_str());
         UInt32 processed = kProcessedSentinel;
         UInt64 position = kPositionSentinel;
-        EXPECT_EQ(out->Write("abc", 3, &processed), E_FAIL);
-        EXPECT_EQ(out->Write("abc", 3, nullptr), E_FAIL);
-        EXPECT_EQ(out->Seek(0, 0, &position), E_FAIL);
+        EXPECT_EQ(out->Write("abc", 3, &processed), expected);
+        EXPECT_EQ(out->Write("abc", 3, nullptr), expected);
+        EXPECT_EQ(out->Seek(0, 0, &position), expected);
         EXPECT_EQ(processed, kProcessedSentinel);
         EXPECT_EQ(position, kPositionSentinel);
     }
@@ -180,14 +184,13 @@ TEST_F(FileStreamTest, FailedReadAndWriteSystemCallsStoreZero)
     Held<MvFileInStream> folder(m_dir.Path().string().c_str());
     char buffer[8];
     UInt32 processed = kProcessedSentinel;
-    EXPECT_EQ(folder->Read(buffer, sizeof buffer, &processed), E_FAIL);
+    EXPECT_EQ(folder->Read(buffer, sizeof buffer, &processed), MvResultCode::FromErrno(EISDIR));
     EXPECT_EQ(processed, 0u);
 
     if (::access("/dev/full", W_OK) == 0) {
         Held<MvFileOutStream> full("/dev/full");
         processed = kProcessedSentinel;
-        // The cause stays with the failure: ENOSPC.
-        EXPECT_EQ(full->Write("abc", 3, &processed), MvResultFromErrno(ENOSPC));
+        EXPECT_EQ(full->Write("abc", 3, &processed), MvResultCode::FromErrno(ENOSPC));
         EXPECT_EQ(processed, 0u);
     }
 }
@@ -255,13 +258,13 @@ TEST_F(FileStreamTest, OutputStreamNeverFollowsALinkAtTheLastComponent)
         SCOPED_TRACE(path.string());
         Held<MvFileOutStream> out(path.string().c_str());
         UInt32 processed = kProcessedSentinel;
-        EXPECT_EQ(out->Write("overwritten", 11, &processed), E_FAIL);
+        EXPECT_EQ(out->Write("overwritten", 11, &processed), MvResultCode::FromErrno(ELOOP));
         EXPECT_EQ(processed, kProcessedSentinel);
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
     }
     {
         Held<MvFileOutStream> wide(link.wstring().c_str());
-        EXPECT_EQ(wide->Write("overwritten", 11, nullptr), E_FAIL);
+        EXPECT_EQ(wide->Write("overwritten", 11, nullptr), MvResultCode::FromErrno(ELOOP));
     }
     EXPECT_EQ(mvtest::ReadFile(target), "keep me");
     EXPECT_FALSE(fs::exists(m_dir / "created-through-link.txt"));

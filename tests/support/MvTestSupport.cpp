@@ -121,4 +121,24 @@ std::string TestBinaryDir()
     return MORVEL_TEST_BINARY_DIR;
 }
 
+TmpfsMount::TmpfsMount(const std::string& options)
+{
+    const CommandResult mounted =
+        Run({"mount", "-t", "tmpfs", "-o", options, "tmpfs", m_folder.Path().string()});
+    m_mounted = mounted.exitCode == 0;
+}
+
+TmpfsMount::~TmpfsMount()
+{
+    if (m_mounted) {
+        Run({"umount", m_folder.Path().string()});
+    }
+}
+
+void TmpfsMount::Fill(const std::string& name) const
+{
+    // dd stops at the first short write, which on a full file system is ENOSPC.
+    Run({"dd", "if=/dev/zero", "of=" + (Path() / name).string(), "bs=4096"});
+}
+
 }  // namespace mvtest

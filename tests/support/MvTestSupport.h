@@ -27,6 +27,27 @@ private:
     fs::path m_path;
 };
 
+// A small RAM file system mounted on a fresh folder for the scope, to make the
+// system's own errors (a full disk, a read-only file system) where running as
+// root would get past permission bits. options as for mount -o.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(const std::string& options);
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool IsMounted() const { return m_mounted; }
+    const fs::path& Path() const { return m_folder.Path(); }
+    fs::path operator/(const std::string& name) const { return Path() / name; }
+    // Fills the remaining space with one file of that name.
+    void Fill(const std::string& name) const;
+
+private:
+    TempDir m_folder;
+    bool m_mounted = false;
+};
+
 struct CommandResult {
     int exitCode;
     std::string output;  // stdout and stderr together

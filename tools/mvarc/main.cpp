@@ -1,5 +1,6 @@
 // mvarc: drives the archive core without any window, for benchmarks and
-// end-to-end checks. Prints nothing on success; otherwise the result code.
+// end-to-end checks. Prints nothing on success; otherwise one line with the
+// result code (8 hex digits) and its reason.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "compress/MvFileItemCollection.h"
 #include "compress/MvUpdateCallback.h"
 #include "engine/MvComRef.h"
+#include "engine/MvResultCode.h"
 #include "engine/MvUtf8.h"
 
 namespace {
@@ -34,7 +36,7 @@ int Finish(HRESULT result)
     if (result == S_OK) {
         return 0;
     }
-    std::printf("%08X\n", static_cast<unsigned>(result));
+    std::printf("%s %s\n", MvResultCode::Hex(result).c_str(), MvResultCode::EnglishReason(result).c_str());
     return 1;
 }
 
@@ -81,7 +83,7 @@ int RunExtract(const std::vector<std::string>& args)
     return Finish(Extract(positional[0], positional[1], hasPassword, password));
 }
 
-// A chosen path as the create-archive window holds it: absolute, with no
+// A chosen path as the compression session takes it: absolute, with no
 // trailing separator or "." component, so that a folder's own name is its last.
 std::string ChosenPath(const std::string& argument)
 {
