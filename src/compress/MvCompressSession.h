@@ -10,8 +10,9 @@
 #include "../engine/MvComRef.h"
 #include "../engine/MvInterfaces.h"
 #include "../engine/MvPropVariant.h"
+#include "MvUpdateCallback.h"
 
-class MvUpdateCallback;
+class MvTemporaryArchiveFile;
 
 class MvCompressSession {
 public:
@@ -22,11 +23,11 @@ public:
     MvCompressSession& operator=(const MvCompressSession&) = delete;
 
     // Writes the archive into a new file beside the destination and moves it
-    // onto the destination only when the library's update succeeded; on any
-    // other result the new file is removed and the destination left as it was.
-    // Returns the update's result: S_OK, E_ABORT for a cancel, another failure
-    // code; E_FAIL without writing anything when there is no handler or the
-    // new file cannot be created or moved into place.
+    // onto the destination, flushed, only when the library's update
+    // succeeded; on any other result the new file goes and the destination is
+    // left as it was. Returns the update's result: S_OK, E_ABORT for a
+    // cancel, another failure code (a system error keeps its errno); E_FAIL
+    // without writing anything when there is no handler.
     HRESULT Compress();
 
     const std::wstring& Destination() const { return m_destination; }
@@ -42,10 +43,12 @@ protected:
 
     std::wstring m_destination;
     Int32 m_itemCount;
-    // One reference, the one the engine handed over; null when none was created.
-    IOutArchive* m_handler = nullptr;
-    MvUpdateCallback* m_updateCallback;
+    // Empty when the engine created none.
+    MvComRef<IOutArchive> m_handler;
+    MvComRef<MvUpdateCallback> m_updateCallback;
 
 private:
-    HRESULT UpdateInto(const std::string& path);
+    HRESULT UpdateInto(const MvTemporaryArchiveFile& temporary);
+
+    std::string m_destinationBytes;
 };

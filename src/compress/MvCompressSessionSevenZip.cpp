@@ -7,7 +7,7 @@ MvCompressSessionSevenZip::MvCompressSessionSevenZip(const wchar_t* destination,
                                                      MvUpdateCallback* updateCallback)
     : MvCompressSession(destination, itemCount, updateCallback)
 {
-    m_handler = MvArchiveEngine::Instance().CreateSevenZipOutArchive();
+    m_handler = MvComRef<IOutArchive>::Adopt(MvArchiveEngine::Instance().CreateSevenZipOutArchive());
 }
 
 void MvCompressSessionSevenZip::ApplyProperties()

@@ -7,7 +7,7 @@ MvCompressSessionZip::MvCompressSessionZip(const wchar_t* destination, Int32 ite
                                            MvUpdateCallback* updateCallback)
     : MvCompressSession(destination, itemCount, updateCallback)
 {
-    m_handler = MvArchiveEngine::Instance().CreateZipOutArchive();
+    m_handler = MvComRef<IOutArchive>::Adopt(MvArchiveEngine::Instance().CreateZipOutArchive());
 }
 
 void MvCompressSessionZip::ApplyProperties()

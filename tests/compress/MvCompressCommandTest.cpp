@@ -1,5 +1,7 @@
 // `mvarc compress` end to end: what it archives under which names, how it
 // answers duplicates, and how it reports.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "MvCompressTestSupport.h"
@@ -62,7 +64,7 @@ TEST_P(MvCompressCommandTest, DuplicatesAreAnsweredAsTold)
         {{}, 0, "", "notes"},
         {{"--on-duplicate", "skip"}, 0, "", "notes"},
         {{"--on-duplicate", "replace"}, 0, "", "other notes"},
-        {{"--on-duplicate", "abort"}, 1, "80004004\n", ""},
+        {{"--on-duplicate", "abort"}, 1, "80004004 Operation cancelled\n", ""},
     };
     for (const DuplicateCase& c : cases) {
         fs::remove(Archive());
@@ -90,6 +92,33 @@ TEST_P(MvCompressCommandTest, UnusableEntryFailsWithItsPathAndWritesNothing)
     EXPECT_NE(std::string::npos, run.output.find((dir / "in" / "Docs" / "broken").string())) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("80004005")) << run.output;
     EXPECT_FALSE(fs::exists(Archive()));
+}
+
+TEST_P(MvCompressCommandTest, FullDiskKeepsTheOldArchiveAndLeavesNoPartFile)
+{
+    // Random bytes do not shrink, so the new archive cannot fit.
+    mvtest::RunPython("import os, sys\nopen(sys.argv[1], 'wb').write(os.urandom(1 << 20))\n",
+                      {(dir / "in" / "random.bin").string()});
+    mvtest::TmpfsMount disk("size=512k");
+    ASSERT_TRUE(disk.IsMounted()) << "mount -t tmpfs needs root";
+    const fs::path old = disk / ("old." + GetParam());
+    const mvtest::CommandResult made = mvtest::Run(
+        {"7z", "a", "-bd", "-y", "-t" + GetParam(), old.string(), (dir / "in" / "notes.txt").string()});
+    ASSERT_EQ(0, made.exitCode) << made.output;
+    const std::string before = mvtest::ReadFile(old);
+    disk.Fill("filler");
+
+    const mvtest::CommandResult run =
+        Mvarc({"compress", "--on-duplicate", "replace", GetParam(), old.string(), (dir / "in").string()});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_EQ("8007001C No space left on device\n", run.output);
+    EXPECT_EQ(before, mvtest::ReadFile(old));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"filler", "old." + GetParam()}), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MvCompressCommandTest, ::testing::Values("zip", "7z"),

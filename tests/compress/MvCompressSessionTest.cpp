@@ -1,5 +1,6 @@
 // Archives written by the sessions through the real library, checked with
 // independent readers: 7z t, 7z l -slt, 7z x and Python's zipfile.
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include "compress/MvCompressSessionSevenZip.h"
 #include "compress/MvCompressSessionZip.h"
 #include "compress/MvUpdateCallback.h"
+#include "engine/MvResultCode.h"
 #include "engine/MvUtf8.h"
 
 namespace {
@@ -220,7 +222,8 @@ TEST_P(MvCompressSessionFormatTest, MissingDestinationFolderFailsWithoutWriting)
     WriteSource(dir / "f.txt", "f");
     MvFileItemCollection collection(nullptr);
     ASSERT_EQ(S_OK, collection.AddFile((dir / "f.txt").string()));
-    EXPECT_EQ(E_FAIL, CompressWith(Format(), collection, dir / "no-such-folder" / "out.zip", nullptr));
+    EXPECT_EQ(MvResultCode::FromErrno(ENOENT),
+              CompressWith(Format(), collection, dir / "no-such-folder" / "out.zip", nullptr));
     EXPECT_EQ((std::vector<std::string>{"f.txt"}), FolderNames(dir.Path()));
 }
 
@@ -230,7 +233,7 @@ TEST_P(MvCompressSessionFormatTest, DestinationThatIsAFolderFailsAndLeavesItAsIt
     WriteSource(Destination() / "inside.txt", "kept");
     MvFileItemCollection collection(nullptr);
     ASSERT_EQ(S_OK, collection.AddFile((dir / "f.txt").string()));
-    EXPECT_EQ(E_FAIL, CompressWith(Format(), collection, Destination(), nullptr));
+    EXPECT_EQ(MvResultCode::FromErrno(EISDIR), CompressWith(Format(), collection, Destination(), nullptr));
     EXPECT_EQ((std::map<std::string, std::string>{{"inside.txt", "kept"}}), mvtest::Snapshot(Destination()));
     EXPECT_EQ((std::vector<std::string>{"f.txt", Destination().filename().string()}), FolderNames(dir.Path()));
 }
