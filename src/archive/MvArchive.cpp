@@ -11,7 +11,7 @@ constexpr UInt32 kAllItems = 0xFFFFFFFFu;
 
 MvArchive::MvArchive(const std::wstring& path, const MvArchiveFormat* format, IInArchive* reader,
                      UInt64 archiveSize)
-    : m_path(path), m_reader(reader), m_format(format), m_archiveSize(archiveSize)
+    : m_path(path), m_reader(MvComRef<IInArchive>::Adopt(reader)), m_format(format), m_archiveSize(archiveSize)
 {
     m_reader->GetNumberOfItems(&m_itemCount);
     m_items.reserve(m_itemCount);
@@ -20,11 +20,7 @@ MvArchive::MvArchive(const std::wstring& path, const MvArchiveFormat* format, II
     }
 }
 
-MvArchive::~MvArchive()
-{
-    m_items.clear();
-    m_reader->Release();
-}
+MvArchive::~MvArchive() = default;
 
 std::wstring MvArchive::ArchiveFileName() const
 {
@@ -65,5 +61,5 @@ void MvArchive::ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const
 
 bool MvArchive::ReaderReportsDamage() const
 {
-    return MvReaderReportsDamage(m_reader, m_archiveSize);
+    return MvReaderReportsDamage(m_reader.Get(), m_archiveSize);
 }

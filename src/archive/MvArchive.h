@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../engine/MvComRef.h"
 #include "../engine/MvInterfaces.h"
 #include "MvArchiveItem.h"
 
@@ -40,7 +41,7 @@ private:
     std::wstring ArchiveFileName() const;
 
     std::wstring m_path;
-    IInArchive* m_reader;
+    MvComRef<IInArchive> m_reader;
     const MvArchiveFormat* m_format;
     UInt32 m_itemCount = 0;
     UInt64 m_archiveSize;

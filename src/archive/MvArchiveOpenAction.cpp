@@ -8,6 +8,7 @@
 #include "../engine/MvComRef.h"
 #include "../engine/MvArchiveEngine.h"
 #include "../engine/MvBoundaryGuard.h"
+#include "../engine/MvComRef.h"
 #include "../engine/MvFileBase.h"
 #include "../engine/MvFileInStream.h"
 #include "../engine/MvPropVariant.h"

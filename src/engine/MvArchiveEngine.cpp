@@ -30,14 +30,10 @@ MvArchiveEngine::MvArchiveEngine()
     m_firstLibrary = library.get();
     m_libraries.push_back(std::move(library));
 
-    auto* bridge = new MvExternalCodec();
-    bridge->AddRef();
+    const MvComRef<MvExternalCodec> bridge(new MvExternalCodec());
     bridge->LoadModule(CodecModulePath(*m_firstLibrary));
-    m_codecBridge = bridge;
-    // The library keeps the bridge for the rest of the process without counting
-    // it; this extra reference is never released.
-    m_codecBridge->AddRef();
-    m_firstLibrary->SetCodecs(m_codecBridge);
+    m_codecBridge = MvComRef<ICompressCodecsInfo>(bridge.Get());
+    m_firstLibrary->SetCodecs(m_codecBridge.Get());
 }
 
 std::string MvArchiveEngine::CodecModulePath(const MvArchiveLibrary& library)
@@ -94,30 +90,26 @@ HRESULT MvArchiveEngine::OpenArchive(const std::string& path, IArchiveOpenCallba
 HRESULT MvArchiveEngine::OpenWithFormat(IInStream* stream, const MvArchiveFormat* format,
                                         IArchiveOpenCallback* callback, IInArchive** out) const
 {
-    IInArchive* reader = nullptr;
-    const HRESULT created = format->CreateInArchive(&reader);
-    if (created != S_OK || reader == nullptr) {
-        if (reader != nullptr) {
-            reader->Release();
-        }
-        return created != S_OK ? created : E_FAIL;
+    IInArchive* created = nullptr;
+    const HRESULT creation = format->CreateInArchive(&created);
+    auto reader = MvComRef<IInArchive>::Adopt(created);
+    if (creation != S_OK || !reader) {
+        return creation != S_OK ? creation : E_FAIL;
     }
     // Start position 0: data in front of the archive (self-extractors) is not searched.
     const UInt64 maxStart = 0;
     const HRESULT opened = reader->Open(stream, &maxStart, callback);
     if (opened != S_OK) {
-        reader->Release();
         return opened;
     }
     // The library opens some damaged archives and only flags the damage: a ZIP
     // cut short is read from its local headers, and the items cut off would
     // vanish from an extraction that reports success.
-    if (MvReaderReportsDamage(reader, MvStreamSize(stream))) {
+    if (MvReaderReportsDamage(reader.Get(), MvStreamSize(stream))) {
         reader->Close();
-        reader->Release();
         return E_FAIL;
     }
-    *out = reader;
+    *out = reader.Detach();
     return S_OK;
 }
 

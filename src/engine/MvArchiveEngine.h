@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MvArchiveLibrary.h"
+#include "MvComRef.h"
 #include "MvInterfaces.h"
 
 class MvArchiveFormat;
@@ -47,6 +48,9 @@ private:
     ~MvArchiveEngine() = delete;
 
     MvArchiveLibrary* m_firstLibrary = nullptr;
-    ICompressCodecsInfo* m_codecBridge = nullptr;
+    // The library keeps the bridge for the rest of the process without
+    // counting it; the engine is never destroyed, so this reference is the
+    // one that keeps it alive.
+    MvComRef<ICompressCodecsInfo> m_codecBridge;
     std::vector<std::unique_ptr<MvArchiveLibrary>> m_libraries;
 };

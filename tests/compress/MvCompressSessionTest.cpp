@@ -290,9 +290,8 @@ public:
     ProbedSession(const std::wstring& destination, Int32 count, MvUpdateCallback* callback, bool offersProperties)
         : Session(destination.c_str(), count, callback)
     {
-        recorder = new MvRecordingOutArchive(this->m_handler, offersProperties);
-        recorder->AddRef();
-        this->m_handler = recorder;
+        recorder = new MvRecordingOutArchive(this->m_handler.Detach(), offersProperties);
+        this->m_handler = MvComRef<IOutArchive>(recorder);
     }
     MvRecordingOutArchive* recorder;
 };
@@ -303,10 +302,7 @@ public:
     WithoutHandler(const std::wstring& destination, Int32 count, MvUpdateCallback* callback)
         : Session(destination.c_str(), count, callback)
     {
-        if (this->m_handler != nullptr) {
-            this->m_handler->Release();
-            this->m_handler = nullptr;
-        }
+        this->m_handler.Reset();
     }
 };
 
@@ -372,7 +368,6 @@ TEST_F(MvCompressSessionPropertiesTest, SessionHoldsOneReferenceOnTheCallback)
         EXPECT_EQ(1, session.ItemCount());
     }
     EXPECT_EQ(before, callback->ReferenceCountForTesting());
-    MvCompressSessionZip withoutCallback(Destination("r.zip").c_str(), 0, nullptr);
 }
 
 }  // namespace
