@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,9 +234,14 @@ TEST(MvDesktopFormatTest, ByteCountsReadAsGLibWritesThem)
     EXPECT_FALSE(FormatByteCount(-9223372036854775807LL - 1).empty());
 }
 
-TEST(MvDesktopVersionTest, VersionIsTheProjectVersion)
+// The version the program reports is the one the build file declares, read
+// here from the build file itself rather than from the same compiled-in value.
+TEST(MvDesktopVersionTest, VersionIsTheOneTheBuildFileDeclares)
 {
-    EXPECT_EQ(std::string(GetAppVersion().utf8_str()), MORVEL_PROJECT_VERSION);
+    const std::string buildFile = mvtest::ReadFile(mvtest::fs::path(MORVEL_SOURCE_DIR) / "CMakeLists.txt");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(buildFile, match, std::regex(R"(project\(Morvel VERSION ([0-9]+\.[0-9]+\.[0-9]+))")));
+    EXPECT_EQ(std::string(GetAppVersion().utf8_str()), match[1].str());
 }
 
 TEST_F(MvDesktopTest, WithoutAnyDesktopTheServicesReturnQuietly)
