@@ -295,8 +295,8 @@ HRESULT MvArchiveExtractAction::BeginFile(UInt32 index, const std::string& targe
     }
     m_pending.stream = std::move(stream);
     m_hasPending = true;
-    m_pending.stream->AddRef();
-    *outStream = m_pending.stream.Get();
+    // The library gets a reference of its own; the pending item keeps one.
+    *outStream = MvComRef<MvFileOutStream>(m_pending.stream.Get()).Detach();
     return S_OK;
 }
 
