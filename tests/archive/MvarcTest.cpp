@@ -171,8 +171,10 @@ TEST_F(Mvarc, SaysThatAnEncryptedRarNeedsTheCodecModule)
     EXPECT_NE(run.output.find("needs the RAR codec module"), std::string::npos) << run.output;
     EXPECT_TRUE(mvtest::Snapshot(m_work / "ours").empty());
 }
-// The system's own errors reach the output with their errno: a full file
-// system and a read-only one, each a small RAM file system mounted for the test.
+
+// The system's own errors reach the output with their errno, and the run
+// leaves nothing behind: a full file system and a read-only one, each a small
+// RAM file system mounted for the test.
 struct SystemErrorCase {
     const char* name;
     const char* mountOptions;
@@ -198,6 +200,12 @@ TEST_P(MvarcSystemErrors, ExtractionPrintsTheErrnoCodeAndItsReason)
     const mvtest::CommandResult run = RunMvarc({"extract", (m_work / "big.zip").string(), target.Path().string()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, GetParam().expectedOutput);
+    // Nothing of the failed run is left behind: only what was there before.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(target.Path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, GetParam().fill ? std::vector<std::string>{"filler"} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
