@@ -118,34 +118,38 @@ HRESULT MvArchiveOpenAction::SetCompleted(const UInt64* files, const UInt64* byt
 
 HRESULT MvArchiveOpenAction::GetProperty(PROPID propID, PROPVARIANT* value)
 {
-    MvPropVariant answer;
-    if (propID == kpidName) {
-        answer.SetString(mvutf8::ToWide(m_openName).c_str());
-    }
-    return answer.Detach(value);
+    return MvBoundaryGuard([&]() -> HRESULT {
+        MvPropVariant answer;
+        if (propID == kpidName) {
+            answer.SetString(mvutf8::ToWide(m_openName).c_str());
+        }
+        return answer.Detach(value);
+    });
 }
 
 HRESULT MvArchiveOpenAction::GetStream(const wchar_t* name, IInStream** inStream)
 {
-    if (inStream == nullptr) {
-        return E_FAIL;
-    }
-    *inStream = nullptr;
-    const std::string fileName = name != nullptr ? mvutf8::FromWide(name) : std::string();
-    if (!IsPlainFileName(fileName)) {
-        return S_FALSE;
-    }
-    const std::string path = m_folder + "/" + fileName;
-    MvComRef<MvFileInStream> stream(IsRegularFile(path) ? new MvFileInStream(path.c_str()) : nullptr);
-    if (!stream || !stream->IsOpen()) {
-        if (std::find(m_missingVolumes.begin(), m_missingVolumes.end(), fileName) == m_missingVolumes.end()) {
-            m_missingVolumes.push_back(fileName);
+    return MvBoundaryGuard([&]() -> HRESULT {
+        if (inStream == nullptr) {
+            return E_FAIL;
         }
-        return S_FALSE;
-    }
-    m_volumePaths.push_back(path);
-    *inStream = stream.Detach();
-    return S_OK;
+        *inStream = nullptr;
+        const std::string fileName = name != nullptr ? mvutf8::FromWide(name) : std::string();
+        if (!IsPlainFileName(fileName)) {
+            return S_FALSE;
+        }
+        const std::string path = m_folder + "/" + fileName;
+        MvComRef<MvFileInStream> stream(IsRegularFile(path) ? new MvFileInStream(path.c_str()) : nullptr);
+        if (!stream || !stream->IsOpen()) {
+            if (std::find(m_missingVolumes.begin(), m_missingVolumes.end(), fileName) == m_missingVolumes.end()) {
+                m_missingVolumes.push_back(fileName);
+            }
+            return S_FALSE;
+        }
+        m_volumePaths.push_back(path);
+        *inStream = stream.Detach();
+        return S_OK;
+    });
 }
 
 HRESULT MvArchiveOpenAction::SetSubArchiveName(const wchar_t* name)

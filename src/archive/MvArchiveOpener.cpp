@@ -243,8 +243,11 @@ HRESULT MvArchiveOpener::OpenByExtension(IInStream* stream, const std::string& p
 HRESULT MvArchiveOpener::OpenFallback(IInStream* stream, Opened& opened)
 {
     const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
-    const std::size_t fallback = MvArchiveLibrary::kFallbackFormatIndex;
-    if (formats.size() <= fallback || m_tried[fallback]) {
+    std::size_t fallback = 0;
+    while (fallback < formats.size() && formats[fallback]->Name() != MvArchiveLibrary::kFallbackFormatName) {
+        ++fallback;
+    }
+    if (fallback == formats.size() || m_tried[fallback]) {
         return S_FALSE;
     }
     m_tried[fallback] = true;

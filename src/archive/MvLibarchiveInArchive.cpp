@@ -123,10 +123,7 @@ MvLibarchiveInArchive::MvLibarchiveInArchive(IInArchive* listing, std::vector<st
 
 HRESULT MvLibarchiveInArchive::QueryInterface(const GUID& iid, void** out)
 {
-    if (MvIsEqualGuid(iid, IID_IInArchive)) {
-        return MvHandOutInterface(static_cast<IInArchive*>(this), out);
-    }
-    return E_NOTIMPL;
+    return MvAnswerQuery(iid, out, {{IID_IInArchive, static_cast<IInArchive*>(this)}});
 }
 
 HRESULT MvLibarchiveInArchive::Open(IInStream* stream, const UInt64* maxCheckStartPosition,

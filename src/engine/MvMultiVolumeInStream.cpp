@@ -23,10 +23,7 @@ HRESULT MvMultiVolumeInStream::AddVolume(IInStream* volume)
 
 HRESULT MvMultiVolumeInStream::QueryInterface(const GUID& iid, void** out)
 {
-    if (MvIsEqualGuid(iid, IID_IInStream)) {
-        return MvHandOutInterface(static_cast<IInStream*>(this), out);
-    }
-    return E_NOTIMPL;
+    return MvAnswerQuery(iid, out, {{IID_IInStream, static_cast<IInStream*>(this)}});
 }
 
 HRESULT MvMultiVolumeInStream::Read(void* data, UInt32 size, UInt32* processedSize)

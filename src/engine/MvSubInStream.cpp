@@ -10,10 +10,7 @@ MvSubInStream::MvSubInStream(IInStream* base, UInt64 start) : m_base(base), m_st
 
 HRESULT MvSubInStream::QueryInterface(const GUID& iid, void** out)
 {
-    if (MvIsEqualGuid(iid, IID_IInStream)) {
-        return MvHandOutInterface(static_cast<IInStream*>(this), out);
-    }
-    return E_NOTIMPL;
+    return MvAnswerQuery(iid, out, {{IID_IInStream, static_cast<IInStream*>(this)}});
 }
 
 HRESULT MvSubInStream::Read(void* data, UInt32 size, UInt32* processedSize)
