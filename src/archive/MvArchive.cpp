@@ -1,23 +1,26 @@
 #include "MvArchive.h"
 
+#include <algorithm>
+#include <sstream>
+
 #include "../engine/MvArchiveFormat.h"
 #include "../engine/MvBstr.h"
+#include "../engine/MvCharacterType.h"
 #include "../engine/MvPropVariant.h"
 #include "../engine/MvReaderDamage.h"
+#include "../engine/MvUtf8.h"
+#include "MvItemNameDecoder.h"
 
 namespace {
 constexpr UInt32 kAllItems = 0xFFFFFFFFu;
 }
 
 MvArchive::MvArchive(const std::wstring& path, const MvArchiveFormat* format, IInArchive* reader,
-                     UInt64 archiveSize)
+                     UInt64 archiveSize, const MvNameEncoding& nameEncoding)
     : m_path(path), m_reader(MvComRef<IInArchive>::Adopt(reader)), m_format(format), m_archiveSize(archiveSize)
 {
     m_reader->GetNumberOfItems(&m_itemCount);
-    m_items.reserve(m_itemCount);
-    for (UInt32 i = 0; i < m_itemCount; ++i) {
-        m_items.push_back(ReadItem(i));
-    }
+    ReadItems(nameEncoding);
 }
 
 MvArchive::~MvArchive() = default;
@@ -28,20 +31,65 @@ std::wstring MvArchive::ArchiveFileName() const
     return slash == std::wstring::npos ? m_path : m_path.substr(slash + 1);
 }
 
-MvArchiveItem MvArchive::ReadItem(UInt32 index) const
+void MvArchive::ReadItems(const MvNameEncoding& nameEncoding)
+{
+    const bool legacyFormat = MvItemNameDecoder::IsLegacyFormat(m_format->Name());
+    // Only under a character type other than UTF-8 does the library hand the
+    // bytes of such names over one character per byte.
+    const bool charsMayBeBytes = legacyFormat && !mvlocale::CharacterTypeIsUtf8();
+    std::vector<std::string> paths;
+    paths.reserve(m_itemCount);
+    for (UInt32 i = 0; i < m_itemCount; ++i) {
+        paths.push_back(ReadPathBytes(i, charsMayBeBytes));
+    }
+    MvItemNameDecoder decoder(nameEncoding, legacyFormat);
+    decoder.DecodeAll(paths);
+    m_nameCharset = decoder.Charset();
+    m_items.reserve(m_itemCount);
+    for (UInt32 i = 0; i < m_itemCount; ++i) {
+        m_items.emplace_back(i, ReadIsFolder(i), std::move(paths[i]));
+    }
+}
+
+std::string MvArchive::ReadPathBytes(UInt32 index, bool charsMayBeBytes) const
 {
     MvPropVariant value;
     m_reader->GetProperty(index, kpidPath, &value);
-    std::wstring path;
-    if (value.vt == VT_BSTR && value.bstrVal != nullptr) {
-        path = mvcom::BstrToWString(value.bstrVal);
-    } else {
-        path = m_format->GetDefaultItemName(ArchiveFileName());
+    if (value.vt != VT_BSTR || value.bstrVal == nullptr) {
+        return mvutf8::FromWide(m_format->GetDefaultItemName(ArchiveFileName()));
     }
-    value.Clear();
+    const std::wstring text = mvcom::BstrToWString(value.bstrVal);
+    bool charsAreBytes = false;
+    if (charsMayBeBytes) {
+        const bool belowU100 = std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x100; });
+        const bool beyondAscii = std::any_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0x80; });
+        charsAreBytes = belowU100 && beyondAscii && !HasUnicodePathField(index);
+    }
+    return MvItemNameDecoder::RecoverBytes(text, charsAreBytes);
+}
+
+bool MvArchive::HasUnicodePathField(UInt32 index) const
+{
+    MvPropVariant value;
+    m_reader->GetProperty(index, kpidCharacts, &value);
+    if (value.vt != VT_BSTR || value.bstrVal == nullptr) {
+        return false;
+    }
+    std::wistringstream tokens(mvcom::BstrToWString(value.bstrVal));
+    std::wstring token;
+    while (tokens >> token) {
+        if (token == L"up") {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MvArchive::ReadIsFolder(UInt32 index) const
+{
+    MvPropVariant value;
     m_reader->GetProperty(index, kpidIsDir, &value);
-    const bool folder = value.vt == VT_BOOL && (value.boolVal & 0xFF) != 0;
-    return MvArchiveItem(index, folder, path);
+    return value.vt == VT_BOOL && (value.boolVal & 0xFF) != 0;
 }
 
 const MvArchiveItem* MvArchive::GetItem(UInt32 index) const

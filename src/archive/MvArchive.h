@@ -10,16 +10,18 @@
 #include "../engine/MvComRef.h"
 #include "../engine/MvInterfaces.h"
 #include "MvArchiveItem.h"
+#include "MvNameEncoding.h"
 
 class MvArchiveFormat;
 
 class MvArchive {
 public:
-    // Takes over the caller's reference to reader.
+    // Takes over the caller's reference to reader. Item names are made once,
+    // here, with nameEncoding deciding names that are not UTF-8.
     // archiveSize is the archive file's size, against which the reader's idea of
     // its size is checked after an extraction.
     MvArchive(const std::wstring& path, const MvArchiveFormat* format, IInArchive* reader,
-              UInt64 archiveSize = ~UInt64(0));
+              UInt64 archiveSize = ~UInt64(0), const MvNameEncoding& nameEncoding = MvNameEncoding());
     ~MvArchive();
     MvArchive(const MvArchive&) = delete;
     MvArchive& operator=(const MvArchive&) = delete;
@@ -35,9 +37,14 @@ public:
     const std::wstring& Path() const { return m_path; }
     const MvArchiveFormat* Format() const { return m_format; }
     UInt32 ItemCount() const { return m_itemCount; }
+    // The character set that names not in UTF-8 were decoded from; "" for none.
+    const std::string& NameCharset() const { return m_nameCharset; }
 
 private:
-    MvArchiveItem ReadItem(UInt32 index) const;
+    void ReadItems(const MvNameEncoding& nameEncoding);
+    std::string ReadPathBytes(UInt32 index, bool charsMayBeBytes) const;
+    bool ReadIsFolder(UInt32 index) const;
+    bool HasUnicodePathField(UInt32 index) const;
     std::wstring ArchiveFileName() const;
 
     std::wstring m_path;
@@ -47,4 +54,5 @@ private:
     UInt64 m_archiveSize;
     // Entry i is the item with index i, so the vector itself is the index.
     std::vector<MvArchiveItem> m_items;
+    std::string m_nameCharset;
 };

@@ -8,6 +8,12 @@ MvArchiveItem::MvArchiveItem(UInt32 index, bool folder, const std::wstring& path
     m_lastSlash = m_path.rfind('/');
 }
 
+MvArchiveItem::MvArchiveItem(UInt32 index, bool folder, std::string pathBytes)
+    : m_path(std::move(pathBytes)), m_index(index), m_folder(folder)
+{
+    m_lastSlash = m_path.rfind('/');
+}
+
 std::string_view MvArchiveItem::FolderPartBytes() const
 {
     const std::string_view path(m_path);

@@ -12,6 +12,8 @@
 class MvArchiveItem {
 public:
     MvArchiveItem(UInt32 index, bool folder, const std::wstring& path);
+    // pathBytes: the file name's bytes as they are to be written, UTF-8 or not.
+    MvArchiveItem(UInt32 index, bool folder, std::string pathBytes);
 
     UInt32 Index() const { return m_index; }
     bool IsFolder() const { return m_folder; }
@@ -20,7 +22,8 @@ public:
     std::wstring FolderPart() const;
     std::wstring NamePart() const;
 
-    // The same texts in UTF-8.
+    // The same texts as the bytes of file names: UTF-8, except for names that
+    // decode in no character set, which keep the archive's own bytes.
     std::string_view PathBytes() const { return m_path; }
     std::string_view FolderPartBytes() const;
     std::string_view NamePartBytes() const;

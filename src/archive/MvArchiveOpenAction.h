@@ -11,6 +11,7 @@
 #include "../engine/MvIUnknownImpl.h"
 #include "../engine/MvInterfaces.h"
 #include "MvArchiveOpenActionDelegate.h"
+#include "MvNameEncoding.h"
 
 class MvArchive;
 
@@ -25,6 +26,9 @@ public:
     // The path as the file system's bytes, whatever they are.
     MvArchiveOpenAction(std::string path, MvArchiveOpenActionDelegate* delegate);
 
+    // How names that are not UTF-8 are decided; the guess unless set before Run.
+    void SetNameEncoding(const MvNameEncoding& nameEncoding) { m_nameEncoding = nameEncoding; }
+    const MvNameEncoding& NameEncoding() const { return m_nameEncoding; }
     HRESULT Run();
     MvArchive* GetArchive() const { return m_archive; }
 
@@ -60,4 +64,5 @@ private:
     std::string m_openName;
     std::vector<std::string> m_volumePaths;
     std::vector<std::string> m_missingVolumes;
+    MvNameEncoding m_nameEncoding;
 };

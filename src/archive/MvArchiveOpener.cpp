@@ -120,7 +120,8 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
     if (result != S_OK) {
         return claimed && m_firstFailure != S_FALSE ? m_firstFailure : E_FAIL;
     }
-    *out = new MvArchive(mvutf8::ToWide(path), opened.format, opened.reader.Detach(), opened.size);
+    *out = new MvArchive(mvutf8::ToWide(path), opened.format, opened.reader.Detach(), opened.size,
+                         m_action.NameEncoding());
     return S_OK;
 }
 

@@ -62,6 +62,7 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
         return nullptr;
     }
     const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(m_archivePath, this));
+    action->SetNameEncoding(m_nameEncoding);
     const HRESULT opened = action->Run();
     std::unique_ptr<MvArchive> archive(action->GetArchive());
     m_missingVolume = action->MissingVolume();

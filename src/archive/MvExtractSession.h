@@ -17,6 +17,7 @@
 
 #include "MvArchiveExtractActionDelegate.h"
 #include "MvArchiveOpenActionDelegate.h"
+#include "MvNameEncoding.h"
 
 class MvArchive;
 class MvExtractSessionDelegate;
@@ -55,6 +56,8 @@ public:
     // Before Run: extract into folder instead, made with its missing parents
     // when it does not exist.
     void SetDestination(std::string folder);
+    // Before Run: how item names that are not UTF-8 are read (default: guessed).
+    void SetNameEncoding(const MvNameEncoding& nameEncoding) { m_nameEncoding = nameEncoding; }
 
     // Once.
     Verdict Run();
@@ -112,6 +115,7 @@ private:
     const std::string m_archivePath;
     MvExtractSessionDelegate* const m_delegate;
     bool m_destinationGiven = false;
+    MvNameEncoding m_nameEncoding;
 
     // Guards the password state and the attempt's item flags below, between
     // the running thread and whoever answers or cancels.

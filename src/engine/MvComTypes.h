@@ -88,6 +88,8 @@ enum MvPropId : PROPID {
     kpidEncrypted = 15,
     // Archive property: the bytes the archive takes according to its headers.
     kpidPhySize = 44,
+    // Item property: space-separated tokens; a ZIP Unicode path field shows as "up".
+    kpidCharacts = 47,
     // Unix mode bits (VT_UI4), where the format stores them.
     kpidPosixAttrib = 53,
     kpidSymLink = 54,

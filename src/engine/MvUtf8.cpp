@@ -22,7 +22,9 @@ bool IsEncodable(char32_t c)
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-void AppendUtf8(std::string& out, char32_t c)
+}  // namespace
+
+void Append(std::string& out, char32_t c)
 {
     if (!IsEncodable(c)) {
         c = kReplacement;
@@ -44,6 +46,7 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
+namespace {
 constexpr char32_t kByteEscapeBase = 0xEF00;
 
 // Decodes one sequence starting at bytes[pos]; advances pos past what was used.
@@ -100,14 +103,32 @@ std::string FromWide(const std::wstring& text)
         if (IsHighSurrogate(c) && i + 1 < text.size()) {
             const auto next = static_cast<char32_t>(static_cast<std::uint32_t>(text[i + 1]));
             if (IsLowSurrogate(next)) {
-                AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
+                Append(out, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        AppendUtf8(out, c);
+        Append(out, c);
     }
     return out;
+}
+
+bool IsValid(const std::string& bytes)
+{
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[pos]);
+        if (lead < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        // A replacement character that stands in the input itself is valid.
+        if (DecodeOne(bytes, pos) == kReplacement && bytes.compare(start, 3, "\xef\xbf\xbd") != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string FromWide(const wchar_t* text)

@@ -15,4 +15,11 @@ std::wstring ToWide(const std::string& bytes);
 // names, so that they stay distinct and come back as the same bytes.
 std::wstring ToWideKeepingBytes(const std::string& bytes);
 
+// Appends one character in UTF-8 (U+FFFD for a surrogate or beyond U+10FFFF).
+void Append(std::string& out, char32_t c);
+
+// True when bytes are well-formed UTF-8: no overlong form, no surrogate,
+// nothing beyond U+10FFFF, no sequence cut short.
+bool IsValid(const std::string& bytes);
+
 }  // namespace mvutf8

@@ -11,10 +11,12 @@
 
 #include "MvCommandLineCompressDelegate.h"
 #include "archive/MvExtractSession.h"
+#include "archive/MvNameEncoding.h"
 #include "compress/MvCompressSessionSevenZip.h"
 #include "compress/MvCompressSessionZip.h"
 #include "compress/MvFileItemCollection.h"
 #include "compress/MvUpdateCallback.h"
+#include "engine/MvCharacterType.h"
 #include "engine/MvComRef.h"
 #include "engine/MvResultCode.h"
 #include "engine/MvUtf8.h"
@@ -26,7 +28,7 @@ constexpr int kUsageExit = 2;
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: mvarc extract [--password PW] ARCHIVE DEST\n"
+                 "usage: mvarc extract [--password PW] [--name-encoding auto|none|CHARSET] ARCHIVE DEST\n"
                  "       mvarc compress [--on-duplicate replace|skip|abort] zip|7z ARCHIVE PATH...\n");
     return kUsageExit;
 }
@@ -43,10 +45,11 @@ int Finish(HRESULT result)
 // A password from the command line is handed out until the library rejects
 // it; then, with nobody to ask, the session's question is refused.
 HRESULT Extract(const std::string& archivePath, const std::string& destination, bool hasPassword,
-                const std::string& password)
+                const std::string& password, const MvNameEncoding& nameEncoding)
 {
     MvExtractSession session(archivePath, nullptr);
     session.SetDestination(destination);
+    session.SetNameEncoding(nameEncoding);
     if (hasPassword) {
         session.GivePassword(password);
     }
@@ -68,11 +71,17 @@ int RunExtract(const std::vector<std::string>& args)
 {
     bool hasPassword = false;
     std::string password;
+    MvNameEncoding nameEncoding;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--password" && i + 1 < args.size()) {
             hasPassword = true;
             password = args[++i];
+        } else if (args[i] == "--name-encoding" && i + 1 < args.size()) {
+            if (!MvNameEncoding::Parse(args[++i], nameEncoding)) {
+                std::fprintf(stderr, "mvarc: unknown name encoding: %s\n", args[i].c_str());
+                return Usage();
+            }
         } else {
             positional.push_back(args[i]);
         }
@@ -80,7 +89,7 @@ int RunExtract(const std::vector<std::string>& args)
     if (positional.size() != 2) {
         return Usage();
     }
-    return Finish(Extract(positional[0], positional[1], hasPassword, password));
+    return Finish(Extract(positional[0], positional[1], hasPassword, password, nameEncoding));
 }
 
 // A chosen path as the compression session takes it: absolute, with no
@@ -175,6 +184,8 @@ int main(int argc, char** argv)
     if (argc < 2) {
         return Usage();
     }
+    // The library converts names with the C library's multibyte functions.
+    mvlocale::UseUtf8CharacterType({""});
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (std::strcmp(argv[1], "extract") == 0) {
         return RunExtract(args);
