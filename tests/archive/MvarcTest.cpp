@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "MvArchiveTestSupport.h"
+#include "MvRawNameArchives.h"
 
 namespace {
 
@@ -213,5 +214,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SystemErrorCase{"full", "size=256k", true, "8007001C No space left on device\n"},
                       SystemErrorCase{"read_only", "ro,size=256k", false, "8007001E Read-only file system\n"}),
     [](const ::testing::TestParamInfo<SystemErrorCase>& info) { return std::string(info.param.name); });
+
+// 報告 in Big5 is too short for a guess: only the user's choice reads it right.
+TEST_F(Mvarc, NameEncodingChoosesHowNamesThatAreNotUtf8AreRead)
+{
+    const struct {
+        std::string codec;
+        std::vector<std::string> options;
+        std::string name;
+    } choices[] = {
+        {"gbk", {}, "报告.txt"},
+        {"gbk", {"--name-encoding", "auto"}, "报告.txt"},
+        {"big5", {"--name-encoding", "BIG5"}, "報告.txt"},
+        {"big5", {"--name-encoding", "none"}, "\xb3\xf8\xa7\x69.txt"},
+    };
+    int run = 0;
+    for (const auto& choice : choices) {
+        const fs::path archive = m_work / (choice.codec + std::to_string(run) + ".zip");
+        const fs::path destination = m_work / ("out" + std::to_string(run++));
+        const std::string text = choice.codec == "gbk" ? "报告.txt" : "報告.txt";
+        ASSERT_NO_FATAL_FAILURE(mvarchivetest::MakeRawZip(archive, {{text, choice.codec, false, ""}}));
+        std::vector<std::string> args{"extract"};
+        args.insert(args.end(), choice.options.begin(), choice.options.end());
+        args.push_back(archive.string());
+        args.push_back(destination.string());
+        const mvtest::CommandResult result = RunMvarc(args);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(mvtest::Snapshot(destination), (std::map<std::string, std::string>{{choice.name, "x"}}));
+    }
+    const fs::path archive = m_work / "gbk0.zip";
+    const mvtest::CommandResult unknown =
+        RunMvarc({"extract", "--name-encoding", "no-such-charset", archive.string(), (m_work / "bad").string()});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.output.find("no-such-charset"), std::string::npos) << unknown.output;
+    EXPECT_FALSE(fs::exists(m_work / "bad"));
+}
+
+// The library decodes cpio names with the C library, so under a C environment
+// they came out as one character per byte before mvarc set its character type.
+TEST_F(Mvarc, ReadsUtf8NamesWhateverTheEnvironmentsLocale)
+{
+    const fs::path archive = m_work / "names.cpio";
+    ASSERT_NO_FATAL_FAILURE(mvarchivetest::MakeRawArchive(archive, "cpio", {"漢字.txt", "目录/文件.txt"}));
+    const mvtest::CommandResult result = mvtest::Run(
+        {"env", "LC_ALL=C", "LANG=C", MORVEL_MVARC_PATH, "extract", archive.string(), (m_work / "out").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(mvtest::Snapshot(m_work / "out"),
+              (std::map<std::string, std::string>{{"漢字.txt", "x"}, {"目录", "/"}, {"目录/文件.txt", "x"}}));
+}
 
 }  // namespace

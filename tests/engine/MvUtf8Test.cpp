@@ -55,4 +55,31 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8ToWideCase{"latin1_byte", "caf\xe9", L"caf\uFFFD"}),
     [](const ::testing::TestParamInfo<Utf8ToWideCase>& info) { return std::string(info.param.label); });
 
+struct ValidityCase {
+    const char* label;
+    std::string bytes;
+    bool valid;
+};
+
+class MvUtf8IsValidTest : public ::testing::TestWithParam<ValidityCase> {};
+
+TEST_P(MvUtf8IsValidTest, AcceptsOnlyWellFormedUtf8)
+{
+    EXPECT_EQ(mvutf8::IsValid(GetParam().bytes), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MvUtf8IsValidTest,
+    ::testing::Values(ValidityCase{"empty", "", true}, ValidityCase{"ascii", "a/b.txt", true},
+                      ValidityCase{"chinese", "\xe6\x8a\xa5\xe5\x91\x8a", true},
+                      ValidityCase{"four_bytes", "\xf0\xa0\x80\x80", true},
+                      ValidityCase{"replacement_character_itself", "\xef\xbf\xbd", true},
+                      ValidityCase{"gbk", "\xb1\xa8\xb8\xe6", false},
+                      ValidityCase{"latin1_byte", "caf\xe9", false},
+                      ValidityCase{"truncated_at_end", "\xe6\x8a", false},
+                      ValidityCase{"overlong_slash", "\xc0\xaf", false},
+                      ValidityCase{"encoded_surrogate", "\xed\xa0\x80", false},
+                      ValidityCase{"beyond_unicode", "\xf4\x90\x80\x80", false}),
+    [](const ::testing::TestParamInfo<ValidityCase>& info) { return std::string(info.param.label); });
+
 }  // namespace
