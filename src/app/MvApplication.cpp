@@ -12,6 +12,7 @@
 #include <wx/stdpaths.h>
 
 #include "ui/create/MvCreateArchiveFrame.h"
+#include "engine/MvCharacterType.h"
 #include "ui/extract/MvExtractFrame.h"
 
 MvApplication::MvApplication()
@@ -39,12 +40,10 @@ void MvApplication::SetUpLocale()
 
 void MvApplication::ForceUtf8CharacterType()
 {
-    // Names are UTF-8 whatever the user's language: without the Chinese locale
-    // (or with a user locale in another encoding) the character type alone
-    // falls back to C.UTF-8, so wide-character functions still see UTF-8.
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-    }
+    // The archive library turns item names into text with the C library's
+    // multibyte functions, which must see UTF-8 even where the Chinese locale
+    // is missing or is not UTF-8.
+    mvlocale::UseUtf8CharacterType({"zh_CN.UTF-8"});
 }
 
 void MvApplication::OnInitCmdLine(wxCmdLineParser& parser)

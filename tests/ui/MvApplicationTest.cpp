@@ -10,6 +10,7 @@
 
 #include "app/MvApplication.h"
 #include "app/MvPreferences.h"
+#include "engine/MvCharacterType.h"
 #include "MvGuiTestSupport.h"
 
 namespace {
@@ -29,6 +30,11 @@ fs::path MakeZip(const mvtest::TempDir& root, const std::string& name)
                     "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('inside.txt', 'content')\n",
                     archive.string()});
     return archive;
+}
+
+TEST(Application, RunsWithAUtf8CharacterType)
+{
+    EXPECT_TRUE(mvlocale::CharacterTypeIsUtf8());
 }
 
 TEST(Application, RequestBeforeTheMainLoopOpensNoWindow)
