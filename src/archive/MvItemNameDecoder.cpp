@@ -1,6 +1,7 @@
 #include "MvItemNameDecoder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <set>
 
@@ -51,15 +52,64 @@ bool IsConfident(const std::string& charset, std::size_t highBytes)
     return highBytes >= (IsCyrillicCharset(charset) ? kCyrillicEvidence : kSingleByteEvidence);
 }
 
-// Decodes one name; refuses a result that gained or lost a separator or a NUL,
-// so decoding never changes where a name lands.
-bool DecodeName(MvIconv& converter, const std::string& bytes, std::string& out)
+// Double-byte code pages whose second byte may be 0x5C, the DOS separator.
+enum class TrailBackslash { Never, ShiftJis, Chinese };
+
+TrailBackslash TrailBackslashOf(std::string charset)
 {
-    if (!converter.ToUtf8(bytes, out) || !mvutf8::IsValid(out)) {
+    std::transform(charset.begin(), charset.end(), charset.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    static const std::set<std::string> kShiftJis = {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "MS_KANJI",
+                                                    "WINDOWS-31J"};
+    static const std::set<std::string> kChinese = {"GB18030", "GBK", "CP936", "BIG5", "BIG5-HKSCS", "CP950"};
+    if (kShiftJis.count(charset) != 0) {
+        return TrailBackslash::ShiftJis;
+    }
+    return kChinese.count(charset) != 0 ? TrailBackslash::Chinese : TrailBackslash::Never;
+}
+
+bool IsLeadByte(unsigned char byte, TrailBackslash kind)
+{
+    if (kind == TrailBackslash::ShiftJis) {
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    }
+    return kind == TrailBackslash::Chinese && byte >= 0x81 && byte <= 0xFE;
+}
+
+// The library turns every 0x5C of an LHA name into "/", the second byte of a
+// double-byte character (Shift_JIS 表 is 0x95 0x5C) included; a "/" right
+// after a lead byte can only have been that second byte.
+std::string RestoreTrailBackslashes(const std::string& bytes, TrailBackslash kind)
+{
+    std::string restored = bytes;
+    std::size_t i = 0;
+    while (i < restored.size()) {
+        const auto byte = static_cast<unsigned char>(restored[i]);
+        if (!IsLeadByte(byte, kind) || i + 1 >= restored.size()) {
+            ++i;
+            continue;
+        }
+        const auto next = static_cast<unsigned char>(restored[i + 1]);
+        if (next == '/') {
+            restored[i + 1] = '\\';
+        }
+        // GB18030's four-byte characters have a digit second.
+        i += (kind == TrailBackslash::Chinese && next >= '0' && next <= '9') ? 4 : 2;
+    }
+    return restored;
+}
+
+// Decodes one name; refuses a result that gained or lost a separator or a NUL
+// beyond the restored second bytes, so decoding never changes where a name lands.
+bool DecodeName(MvIconv& converter, TrailBackslash kind, const std::string& bytes, std::string& out)
+{
+    const std::string restored = kind == TrailBackslash::Never ? bytes : RestoreTrailBackslashes(bytes, kind);
+    if (!converter.ToUtf8(restored, out) || !mvutf8::IsValid(out)) {
         return false;
     }
     for (const char structural : {'/', '\0'}) {
-        if (std::count(bytes.begin(), bytes.end(), structural) != std::count(out.begin(), out.end(), structural)) {
+        if (std::count(restored.begin(), restored.end(), structural) !=
+            std::count(out.begin(), out.end(), structural)) {
             return false;
         }
     }
@@ -72,10 +122,11 @@ std::size_t CountDecoded(const std::string& charset, const std::vector<std::stri
     if (!converter.IsValid()) {
         return 0;
     }
+    const TrailBackslash kind = TrailBackslashOf(charset);
     std::size_t decoded = 0;
     std::string out;
     for (const std::string* name : names) {
-        decoded += DecodeName(converter, *name, out) ? 1 : 0;
+        decoded += DecodeName(converter, kind, *name, out) ? 1 : 0;
     }
     return decoded;
 }
@@ -87,7 +138,9 @@ std::string Sample(const std::vector<std::string*>& names, std::size_t& highByte
         if (sample.size() + name->size() + 1 > kSampleLimit) {
             break;
         }
-        sample += *name;
+        // Only the detector sees this: it judges character pairs, and a pair
+        // that the library split at 0x5C looks like no character at all.
+        sample += RestoreTrailBackslashes(*name, TrailBackslash::Chinese);
         sample += '\n';
     }
     highBytes = static_cast<std::size_t>(
@@ -187,9 +240,10 @@ void MvItemNameDecoder::DecodeAll(std::vector<std::string>& names)
         return;
     }
     MvIconv converter(m_charset);
+    const TrailBackslash kind = TrailBackslashOf(m_charset);
     std::string decoded;
     for (std::string* name : undecoded) {
-        if (DecodeName(converter, *name, decoded)) {
+        if (DecodeName(converter, kind, *name, decoded)) {
             name->swap(decoded);
         }
     }

@@ -128,6 +128,12 @@ std::vector<NameCase> NameCases()
          {Gbk("报告\\数据表.txt"), Gbk("说明.txt")},
          {{"报告", "/"}, {"报告/数据表.txt", "x"}, {"说明.txt", "x"}},
          "GB18030"},
+        // The library turns every 0x5C of an LHA name into "/", second bytes too.
+        {"LhaShiftJisWithBackslashSecondBytes",
+         "lha",
+         {Raw("表.txt", "cp932"), Raw("ソフト\\表示.txt", "cp932"), Raw("日本語のファイル名.txt", "cp932")},
+         {{"表.txt", "x"}, {"ソフト", "/"}, {"ソフト/表示.txt", "x"}, {"日本語のファイル名.txt", "x"}},
+         "SHIFT_JIS"},
         // Names in formats born elsewhere are never guessed at: bytes stay bytes.
         {"TarByteThatIsNotUtf8",
          "tar",
