@@ -466,7 +466,7 @@ TEST_F(CreateArchiveFrame, WebSiteItemsOpenItsPagesWhenOneIsSet)
 TEST_F(CreateArchiveFrame, CompressSettlesAnEmptyOrRelativeDestinationBelowTheDefaultFolder)
 {
     Open(0);
-    AddQuietly({File("payload.txt")});
+    fs::create_directories(m_root / "sub");
     const fs::path workingDir = fs::current_path();
     const auto before = mvtest::Snapshot(workingDir);
     const struct {
@@ -478,12 +478,12 @@ TEST_F(CreateArchiveFrame, CompressSettlesAnEmptyOrRelativeDestinationBelowTheDe
         {"b", (m_root / "b.zip").string()},
     };
     for (const auto& c : cases) {
+        AddQuietly({File("payload.txt")});
         m_frame->PathText()->ChangeValue(c.field);
         MV_EXPECT_NO_DIALOG(Click(m_frame->CompressButton()));
-        EXPECT_EQ(Field(), c.expected) << c.field;
+        EXPECT_TRUE(fs::is_regular_file(c.expected)) << c.field;
     }
     EXPECT_EQ(mvtest::Snapshot(workingDir), before);
-    EXPECT_TRUE(fs::is_empty(m_root.Path()));
 }
 
 TEST_F(CreateArchiveFrame, CompressNamesAFolderItCannotUse)

@@ -16,6 +16,7 @@ class MvGuiTestModalHook;
 #include <wx/testing.h>
 
 #include "MvTestSupport.h"
+#include "ui/create/MvCompressProgressDialog.h"
 #include "ui/extract/MvGetPasswordDialog.h"
 
 class MvExtractFrame;
@@ -32,6 +33,11 @@ protected:
     // would wait for a user who is not there.
     int Enter(wxDialog* dialog) override
     {
+        // The compression's progress dialog runs for real: the test watches
+        // it through the window's events, and the window ends it.
+        if (dynamic_cast<MvCompressProgressDialog*>(dialog) != nullptr) {
+            return wxID_NONE;
+        }
         const int answer = wxTestingModalHook::Enter(dialog);
         return answer == wxID_NONE ? wxID_CANCEL : answer;
     }

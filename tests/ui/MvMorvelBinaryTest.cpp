@@ -105,6 +105,28 @@ TEST_F(MorvelBinary, WithoutAFileTheCreateWindowStaysOpenUntilClosed)
     EXPECT_TRUE(fs::is_empty(m_root.Path())) << "nothing is written by a start without a file";
 }
 
+// Started without a file, driven through the X display as a user drives it
+// (xdotool): a folder added with 添加文件夹, 压缩 clicked, the window closed
+// with ctrl-Q once the list is empty again. The archive holds the folder.
+TEST_F(MorvelBinary, CreateWindowCompressesAFolderAddedThroughItsDialog)
+{
+    mvtest::WriteFile(m_staging / "资料" / "a.txt", "alpha\n");
+    mvtest::WriteFile(m_staging / "资料" / "sub" / ".hidden", std::string(10000, 'h'));
+    fs::create_directories(m_staging / "资料" / "empty");
+    fs::create_directories(m_config / "home" / "Documents");
+    mvtest::WriteFile(m_config / "morvel" / "morvel.conf",
+                      "ExtractRevealFinder=0\nCompressRevealFinder=0\nExtractRoot=" + m_root.Path().string() + "\n");
+    const mvtest::CommandResult driven =
+        mvtest::Run({"env", "HOME=" + (m_config / "home").string(), "timeout", "120", MORVEL_DRIVE_CREATE_WINDOW,
+                     MORVEL_BINARY_PATH, (m_staging / "资料").string()});
+    EXPECT_EQ(driven.exitCode, 0) << driven.output;
+    EXPECT_NE(driven.output.find("exit=0"), std::string::npos) << driven.output;
+    const fs::path archive = m_root / "新建压缩文件.zip";
+    ASSERT_TRUE(fs::exists(archive)) << driven.output;
+    EXPECT_EQ(mvtest::SevenZipExtract(archive, m_root / "x").exitCode, 0);
+    EXPECT_EQ(mvtest::Snapshot(m_root / "x" / "资料"), mvtest::Snapshot(m_staging / "资料"));
+}
+
 TEST_F(MorvelBinary, UnknownOptionEndsBeforeAnyWindow)
 {
     const fs::path archive = MakeArchive("data.zip");

@@ -12,12 +12,8 @@
 #include "MvCommandLineCompressDelegate.h"
 #include "archive/MvExtractSession.h"
 #include "archive/MvNameEncoding.h"
-#include "compress/MvCompressSessionSevenZip.h"
-#include "compress/MvCompressSessionZip.h"
-#include "compress/MvFileItemCollection.h"
-#include "compress/MvUpdateCallback.h"
+#include "compress/MvCompressJob.h"
 #include "engine/MvCharacterType.h"
-#include "engine/MvComRef.h"
 #include "engine/MvResultCode.h"
 #include "engine/MvUtf8.h"
 
@@ -103,47 +99,26 @@ std::string ChosenPath(const std::string& argument)
     return path.string();
 }
 
-HRESULT Collect(MvFileItemCollection& collection, const std::vector<std::string>& paths)
-{
-    for (const std::string& argument : paths) {
-        const std::string path = ChosenPath(argument);
-        boost::system::error_code error;
-        const bool isFolder = boost::filesystem::is_directory(path, error);
-        const HRESULT added = isFolder ? collection.AddDirectory(path) : collection.AddFile(path);
-        if (added != S_OK) {
-            if (added == MvFileItemCollection::kExpansionFailed) {
-                std::fprintf(stderr, "mvarc: %s: %s\n", collection.FailedPath().c_str(),
-                             collection.FailureReason().c_str());
-            }
-            return added;
-        }
-    }
-    return S_OK;
-}
-
 HRESULT Compress(const std::string& format, const std::string& archivePath, const std::vector<std::string>& paths,
                  Int32 coverAnswer)
 {
     MvCommandLineCompressDelegate delegate(coverAnswer);
-    MvFileItemCollection collection(&delegate);
-    const HRESULT collected = Collect(collection, paths);
-    if (collected != S_OK) {
-        return collected;
+    MvCompressJob job(ChosenPath(archivePath),
+                      format == "zip" ? MvCompressJob::FormatZip : MvCompressJob::FormatSevenZip, &delegate,
+                      &delegate);
+    std::vector<MvCompressJob::Source> sources;
+    for (const std::string& argument : paths) {
+        const std::string path = ChosenPath(argument);
+        boost::system::error_code error;
+        sources.push_back({path, boost::filesystem::is_directory(path, error)});
     }
-    MvComRef<MvUpdateCallback> callback(new MvUpdateCallback(&collection, &delegate));
-    const std::wstring destination = mvutf8::ToWide(ChosenPath(archivePath));
-    std::unique_ptr<MvCompressSession> session;
-    if (format == "zip") {
-        session = std::make_unique<MvCompressSessionZip>(destination.c_str(), collection.GetCount(), callback.Get());
-    } else {
-        session = std::make_unique<MvCompressSessionSevenZip>(destination.c_str(), collection.GetCount(),
-                                                              callback.Get());
+    if (job.Expand(sources) == S_OK) {
+        job.Compress();
     }
-    const HRESULT compressed = session->Compress();
-    if (compressed != S_OK && !callback->FailedPath().empty()) {
-        std::fprintf(stderr, "mvarc: %s: %s\n", callback->FailedPath().c_str(), callback->FailureReason().c_str());
+    if (!job.FailedPath().empty()) {
+        std::fprintf(stderr, "mvarc: %s: %s\n", job.FailedPath().c_str(), job.FailureReason().c_str());
     }
-    return compressed;
+    return job.Result();
 }
 
 bool ParseCoverAnswer(const std::string& text, Int32& answer)

@@ -22,6 +22,7 @@
 #include "resources/MvResources.h"
 #include "ui/dialogs/MvAboutDialog.h"
 #include "ui/dialogs/MvPreferenceDialog.h"
+#include "MvCompressFailureText.h"
 #include "MvFileListDropTarget.h"
 #include "MvSystemErrorText.h"
 
@@ -87,6 +88,7 @@ std::string NameOf(const std::string& path)
 
 // User-interface thread only.
 MvCreateArchiveFrame::UrlOpener g_urlOpener = &OpenInBrowser;
+MvCreateArchiveFrame::Revealer g_revealer = &RevealInFileManager;
 wxString g_webSite = WithoutTrailingSlash(wxString::FromUTF8(MORVEL_WEBSITE));
 
 }  // namespace
@@ -106,6 +108,10 @@ wxBEGIN_EVENT_TABLE(MvCreateArchiveFrame, wxFrame)
     EVT_MENU(MvCreateArchiveFrame::ID_FEEDBACK, MvCreateArchiveFrame::OnFeedback)
     EVT_MENU(MvCreateArchiveFrame::ID_HOME_PAGE, MvCreateArchiveFrame::OnHomePage)
     EVT_DATAVIEW_COLUMN_SORTED(MvCreateArchiveFrame::ID_FILE_LIST, MvCreateArchiveFrame::OnColumnSorted)
+    EVT_THREAD(MvCreateArchiveFrame::ID_COMPRESS_BEGIN, MvCreateArchiveFrame::OnCompressBegin)
+    EVT_THREAD(MvCreateArchiveFrame::ID_COMPRESS_PROGRESS, MvCreateArchiveFrame::OnCompressProgress)
+    EVT_THREAD(MvCreateArchiveFrame::ID_COMPRESS_END, MvCreateArchiveFrame::OnCompressEnd)
+    EVT_BUTTON(MvCreateArchiveFrame::ID_COMPRESS_CANCEL, MvCreateArchiveFrame::OnCompressCancel)
 wxEND_EVENT_TABLE()
 
 void MvCreateArchiveFrame::SetUrlOpener(UrlOpener opener)
@@ -116,6 +122,11 @@ void MvCreateArchiveFrame::SetUrlOpener(UrlOpener opener)
 void MvCreateArchiveFrame::SetWebSite(const wxString& site)
 {
     g_webSite = WithoutTrailingSlash(site);
+}
+
+void MvCreateArchiveFrame::SetRevealer(Revealer revealer)
+{
+    g_revealer = revealer;
 }
 
 wxString MvCreateArchiveFrame::GetWebSite()
@@ -140,7 +151,12 @@ MvCreateArchiveFrame::MvCreateArchiveFrame()
     Centre(wxBOTH);
 }
 
-MvCreateArchiveFrame::~MvCreateArchiveFrame() = default;
+MvCreateArchiveFrame::~MvCreateArchiveFrame()
+{
+    if (MvProgressStatistics::Enabled()) {
+        m_statistics.Print();
+    }
+}
 
 void MvCreateArchiveFrame::BuildToolBar()
 {
@@ -368,6 +384,11 @@ void MvCreateArchiveFrame::ApplyChosenDestination(const wxString& path)
 
 void MvCreateArchiveFrame::OnClose(wxCloseEvent& event)
 {
+    // The worker still reports to this window and waits for it at its end.
+    if (m_compressThread != nullptr && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
     if (event.CanVeto() && m_model->GetRowCount() > 0) {
         wxMessageDialog question(nullptr, Text("还有文件没有被压缩，是否继续退出？"), Text("确认关闭"),
                                  wxYES_NO | wxICON_QUESTION);
@@ -436,9 +457,175 @@ void MvCreateArchiveFrame::OnSelectAll(wxCommandEvent&)
 
 void MvCreateArchiveFrame::OnCompress(wxCommandEvent&)
 {
-    // The destination is settled first, in the field where the user sees it;
-    // the archive is then written from the rows (GetItems) to that path.
-    FixDestination();
+    // The destination is settled first, in the field where the user sees it.
+    const wxString destination = FixDestination();
+    if (destination.empty()) {
+        return;
+    }
+    if (m_model->GetRowCount() == 0) {
+        return;
+    }
+    auto job = std::make_unique<MvCompressJob>(ToBytes(destination), GetFormat(), this);
+    if (!ConfirmOverwrite(*job)) {
+        return;
+    }
+    std::vector<MvCompressJob::Source> sources;
+    for (const MvFileListItem& row : m_model->GetItems()) {
+        sources.push_back({row.m_path, row.m_isDir});
+    }
+    // The duplicate questions are asked from in here, on this thread.
+    if (job->Expand(sources) != S_OK) {
+        // A cancelled question ends silently; a path that could not be read
+        // is named. Nothing has been written either way.
+        if (job->GetOutcome() == MvCompressJob::Outcome::SourceUnreadable) {
+            ShowError(MvSourceFailureText(job->GetSummary()));
+        }
+        return;
+    }
+    RunCompression(std::move(job));
+}
+
+bool MvCreateArchiveFrame::ConfirmOverwrite(const MvCompressJob& job)
+{
+    int error = 0;
+    switch (job.DestinationPresence(error)) {
+    case MvCompressJob::Presence::Absent:
+        return true;
+    case MvCompressJob::Presence::Unknown:
+        ShowError(wxString::Format(Text("无法确定文件%s是否已经存在：%s"), FromBytes(job.Destination()),
+                                   MvSystemErrorText(error)));
+        return false;
+    case MvCompressJob::Presence::Present:
+        break;
+    }
+    wxMessageDialog question(this, wxString::Format(Text("文件%s已经存在\n"), FromBytes(job.Destination())),
+                             Text("文件已经存在"), wxCENTRE | wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+    question.SetYesNoLabels(Text("覆盖"), Text("取消"));
+    return question.ShowModal() != wxID_NO;
+}
+
+wxThreadError MvCreateArchiveFrame::StartWorker(wxThread& worker)
+{
+    return worker.Run();
+}
+
+void MvCreateArchiveFrame::RunCompression(std::unique_ptr<MvCompressJob> job)
+{
+    m_endHandshake = std::make_shared<MvCompressEndHandshake>();
+    auto* worker = new MvCompressThread(this, m_endHandshake);
+    job->SetProgressReceiver(worker);
+    worker->SetSession(job.get());
+    m_job = std::move(job);
+    m_destPath = FromBytes(m_job->Destination());
+    m_endSummary = MvCompressJob::Summary();
+
+    MvCompressProgressDialog dialog(this, FromBytes(NameOf(m_job->Destination())));
+    m_progressDialog = &dialog;
+    m_compressThread = worker;
+    if (StartWorker(*worker) != wxTHREAD_NO_ERROR) {
+        // A detached thread that never ran is still ours to delete.
+        delete worker;
+        m_compressThread = nullptr;
+        m_endHandshake.reset();
+        m_progressDialog = nullptr;
+        m_job.reset();
+        ShowError(Text("无法启动压缩线程，没有写入任何文件。"));
+        return;
+    }
+    dialog.ShowModal();
+    // OnCompressEnd ended the loop; the dialog goes with this scope, after its
+    // modal loop has returned. The outcome is shown once it is gone and the
+    // worker has been let go.
+    m_progressDialog = nullptr;
+    ShowOutcome(m_endSummary);
+}
+
+void MvCreateArchiveFrame::OnCompressBegin(wxThreadEvent&)
+{
+    if (m_progressDialog != nullptr) {
+        m_progressDialog->UpdateProgress(0);
+    }
+}
+
+void MvCreateArchiveFrame::OnCompressProgress(wxThreadEvent& event)
+{
+    const auto started = MvProgressStatistics::Clock::now();
+    if (m_progressDialog != nullptr) {
+        // Truncated, not rounded: 99.9 is not yet done.
+        m_progressDialog->UpdateProgress(static_cast<int>(event.GetPayload<double>()));
+    }
+    if (MvProgressStatistics::Enabled()) {
+        m_statistics.Record(event.GetExtraLong(), MvProgressStatistics::Clock::now() - started);
+    }
+}
+
+void MvCreateArchiveFrame::OnCompressCancel(wxCommandEvent&)
+{
+    if (m_compressThread != nullptr) {
+        m_compressThread->Cancel();
+    }
+}
+
+void MvCreateArchiveFrame::OnCompressEnd(wxThreadEvent&)
+{
+    if (m_compressThread == nullptr) {
+        return;
+    }
+    // The worker waits in its OnExit until the end is marked handled, so its result
+    // and the job are still there to read.
+    const HRESULT result = m_compressThread->GetResult();
+    m_endSummary = m_job->GetSummary();
+    m_endSummary.result = result;
+    // The job went through its temporary file: after a failure or a cancel
+    // nothing at the destination was touched, so there is nothing to remove.
+    m_job.reset();
+    m_endHandshake->MarkHandled();
+    m_endHandshake.reset();
+    // The worker may be gone from here on.
+    m_compressThread = nullptr;
+    if (m_progressDialog != nullptr) {
+        m_progressDialog->EndModal(wxID_OK);
+    }
+}
+
+void MvCreateArchiveFrame::ShowOutcome(const MvCompressJob::Summary& summary)
+{
+    if (summary.result == S_OK) {
+        if (MvPreferences::Instance().GetCompressRevealFinder()) {
+            g_revealer(m_destPath);
+        }
+        ResetList();
+        SetDestination(MakeDefaultDestination());
+    } else if (summary.result != E_ABORT) {
+        wxMessageDialog message(nullptr, MvCompressFailureText(summary), "Morvel", wxOK | wxICON_EXCLAMATION);
+        message.SetOKLabel(Text("确定"));
+        message.ShowModal();
+    }
+    m_destPath.clear();
+}
+
+void MvCreateArchiveFrame::ResetList()
+{
+    m_model->Clear();
+    UpdateControls();
+}
+
+Int32 MvCreateArchiveFrame::OnCover(const std::string& newPath, const MvFileItem& existingItem,
+                                    const std::string& /*archiveName*/)
+{
+    wxMessageDialog question(this,
+                             wxString::Format(Text("文件重复:\n文件1：%s\n文件2：%s"), FromBytes(newPath),
+                                              FromBytes(existingItem.Path())),
+                             Text("重复文件"), wxCENTRE | wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_INFORMATION);
+    question.SetYesNoCancelLabels(Text("使用文件1"), Text("使用文件2"), Text("取消"));
+    switch (question.ShowModal()) {
+    case wxID_YES:
+        return CoverReplace;
+    case wxID_NO:
+        return CoverSkip;
+    default:
+        return CoverAbort;
+    }
 }
 
 void MvCreateArchiveFrame::OnBrowse(wxCommandEvent&)

@@ -4,13 +4,21 @@
 // destination's extension and the format stay in step.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <wx/dataview.h>
 #include <wx/frame.h>
 #include <wx/string.h>
+#include <wx/thread.h>
 
+#include "MvCompressEndHandshake.h"
+#include "MvCompressProgressDialog.h"
+#include "MvCompressThread.h"
 #include "MvCreateArchiveFileListModel.h"
+#include "compress/MvCompressJob.h"
+#include "compress/MvFileItemCollection.h"
+#include "ui/MvProgressStatistics.h"
 
 class wxButton;
 class wxChoice;
@@ -18,9 +26,10 @@ class wxCloseEvent;
 class wxCommandEvent;
 class wxMenu;
 class wxTextCtrl;
+class wxThreadEvent;
 class wxToolBar;
 
-class MvCreateArchiveFrame : public wxFrame {
+class MvCreateArchiveFrame : public wxFrame, public MvFileItemCollection::CoverCallback {
 public:
     enum {
         ID_ADD_FILES = 6000,
@@ -31,8 +40,12 @@ public:
         ID_BROWSE = 6005,
         ID_FORMAT = 6006,
         ID_FILE_LIST = 6007,
+        ID_COMPRESS_BEGIN = MvCompressThread::ID_COMPRESS_BEGIN,
+        ID_COMPRESS_END = MvCompressThread::ID_COMPRESS_END,
+        ID_COMPRESS_PROGRESS = MvCompressThread::ID_COMPRESS_PROGRESS,
         ID_FEEDBACK = 6011,
         ID_HOME_PAGE = 6012,
+        ID_COMPRESS_CANCEL = MvCompressProgressDialog::ID_COMPRESS_CANCEL,
     };
 
     // How a web page is opened; the default browser unless a test watches.
@@ -42,6 +55,10 @@ public:
     // and home-page items. Read when a window is built.
     static void SetWebSite(const wxString& site);
     static wxString GetWebSite();
+    // How a new archive is shown in the file manager; the desktop's unless a
+    // test watches.
+    using Revealer = void (*)(const wxString& path);
+    static void SetRevealer(Revealer revealer);
 
     MvCreateArchiveFrame();
     ~MvCreateArchiveFrame() override;
@@ -79,6 +96,18 @@ public:
     wxChoice* FormatChoice() const { return m_formatChoice; }
     wxButton* CompressButton() const { return m_compressButton; }
 
+    // The duplicate-name question of the expansion, put to the user.
+    Int32 OnCover(const std::string& newPath, const MvFileItem& existingItem,
+                  const std::string& archiveName) override;
+
+    // While a compression runs (null otherwise).
+    MvCompressProgressDialog* ProgressDialog() const { return m_progressDialog; }
+    MvCompressThread* CompressThread() const { return m_compressThread; }
+
+protected:
+    // Starts the compression's worker; a test may refuse.
+    virtual wxThreadError StartWorker(wxThread& worker);
+
 private:
     void BuildToolBar();
     void CreateLayout();
@@ -103,6 +132,16 @@ private:
     void OnFeedback(wxCommandEvent& event);
     void OnHomePage(wxCommandEvent& event);
     void OnColumnSorted(wxDataViewEvent& event);
+    void OnCompressBegin(wxThreadEvent& event);
+    void OnCompressProgress(wxThreadEvent& event);
+    void OnCompressEnd(wxThreadEvent& event);
+    void OnCompressCancel(wxCommandEvent& event);
+
+    // The steps of the Compress command.
+    bool ConfirmOverwrite(const MvCompressJob& job);
+    void RunCompression(std::unique_ptr<MvCompressJob> job);
+    void ShowOutcome(const MvCompressJob::Summary& summary);
+    void ResetList();
 
     wxToolBar* m_toolBar = nullptr;
     wxDataViewCtrl* m_fileList = nullptr;
@@ -113,6 +152,19 @@ private:
     wxMenu* m_listMenu = nullptr;
     // The window holds one reference, the list control a second.
     wxObjectDataPtr<MvCreateArchiveFileListModel> m_model;
+
+    // The compression in progress; all null or empty while none runs.
+    wxString m_destPath;
+    MvCompressProgressDialog* m_progressDialog = nullptr;
+    // Detached: it deletes itself after the hand-shake; never deleted here.
+    MvCompressThread* m_compressThread = nullptr;
+    // The end hand-shake with m_compressThread (mutex, condition and the
+    // end-handled flag), shared with it; a fresh one per worker.
+    std::shared_ptr<MvCompressEndHandshake> m_endHandshake;
+    std::unique_ptr<MvCompressJob> m_job;
+    // What OnCompressEnd took from the job before letting it go.
+    MvCompressJob::Summary m_endSummary;
+    MvProgressStatistics m_statistics;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -11,7 +11,7 @@
 #include <wx/string.h>
 
 #include "archive/MvExtractSessionDelegate.h"
-#include "MvProgressStatistics.h"
+#include "ui/MvProgressStatistics.h"
 
 class MvExtractSession;
 class MvGetPasswordDialog;

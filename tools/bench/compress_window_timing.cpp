@@ -1,0 +1,77 @@
+// Times the create-archive window's Compress command: builds the window,
+// lists the given files and folders, sets the destination and format, presses
+// the button and reports the milliseconds from the press to the end event.
+// With MORVEL_PROGRESS_STATS set, the window's progress statistics follow on
+// stderr when it goes away.
+//
+//   mv_compress_window_timing zip|7z ARCHIVE PATH...
+//
+// Output: "press_to_end_ms=N" and "result=XXXXXXXX". Runs on an X display.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/init.h>
+#include <wx/textctrl.h>
+
+#include "ui/create/MvCreateArchiveFrame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Lets the progress dialog run; there is no one to answer other dialogs, so
+// an existing destination is overwritten and errors are printed.
+int TimeCompress(int argc, char** argv)
+{
+    auto* frame = new MvCreateArchiveFrame;
+    frame->Show();
+    frame->SelectFormat(std::string(argv[1]) == "7z" ? 1 : 0);
+    frame->PathText()->ChangeValue(wxString::FromUTF8(argv[2]));
+    wxArrayString paths;
+    for (int i = 3; i < argc; ++i) {
+        paths.push_back(wxString::FromUTF8(argv[i]));
+    }
+    frame->AddPaths(paths);
+
+    Clock::time_point ended{};
+    HRESULT result = E_FAIL;
+    frame->Bind(wxEVT_THREAD,
+                [&](wxThreadEvent& event) {
+                    ended = Clock::now();
+                    if (frame->CompressThread() != nullptr) {
+                        result = frame->CompressThread()->GetResult();
+                    }
+                    event.Skip();
+                },
+                MvCreateArchiveFrame::ID_COMPRESS_END);
+    wxCommandEvent press(wxEVT_BUTTON, MvCreateArchiveFrame::ID_COMPRESS);
+    press.SetEventObject(frame->CompressButton());
+    const Clock::time_point pressed = Clock::now();
+    frame->CompressButton()->GetEventHandler()->ProcessEvent(press);
+    std::printf("press_to_end_ms=%lld\nresult=%08X\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - pressed).count()),
+                static_cast<unsigned>(result));
+    frame->Destroy();
+    return result == S_OK ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: mv_compress_window_timing zip|7z ARCHIVE PATH...\n");
+        return 2;
+    }
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        return 3;
+    }
+    const int status = TimeCompress(argc, argv);
+    wxTheApp->ProcessPendingEvents();
+    wxEntryCleanup();
+    return status;
+}
