@@ -111,7 +111,9 @@ TEST_P(MvCompressCommandTest, FullDiskKeepsTheOldArchiveAndLeavesNoPartFile)
     const mvtest::CommandResult run =
         Mvarc({"compress", "--on-duplicate", "replace", GetParam(), old.string(), (dir / "in").string()});
     EXPECT_EQ(1, run.exitCode);
-    EXPECT_EQ("8007001C No space left on device\n", run.output);
+    // The folder that could not take the archive is named, then the code and its reason.
+    EXPECT_EQ("mvarc: " + disk.Path().string() + ": No space left on device\n8007001C No space left on device\n",
+              run.output);
     EXPECT_EQ(before, mvtest::ReadFile(old));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(disk.Path())) {
