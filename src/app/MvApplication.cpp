@@ -1,10 +1,5 @@
 #include "MvApplication.h"
 
-#include <clocale>
-#include <cstring>
-
-#include <langinfo.h>
-
 #include <wx/cmdline.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
