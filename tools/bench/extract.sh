@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Extraction benchmark: `mvarc extract` against `7z x` on the same archives, in
-# one run, alternating the two programs, median of several runs per case.
+# Extraction benchmark: `mvarc extract` (its automatic thread count, and one
+# reader with --threads 1) against `7z x`, `bsdtar -xf` and `unzip -q` on the
+# same archives, in one run, rotating the order of the programs, median of
+# several runs per program and case.
 #
 # Environment:
 #   MVARC             mvarc binary (default: build/tools/mvarc of this checkout)
 #   BENCH_DIR         work folder; inputs are cached there between runs
 #                     (default: a new temporary folder, removed at the end)
+#   BENCH_OUT         folder the programs extract into (default: /dev/shm when
+#                     it exists, since the disk of a shared machine swings by
+#                     more than the programs differ; give a folder on disk for
+#                     the disk figures)
 #   BENCH_RUNS        runs per program and case (default 5)
 #   BENCH_MIXED_MIB   size of the mixed data set in MiB (default 512)
 #   BENCH_SMALL_FILES number of small files in the many-files case (default 20000)
+#   BENCH_CASES       cases to run (default: zip-mixed 7z-blocks 7z-solid zip-small)
+#   BENCH_PROGRAMS    programs to run (default: mvarc mvarc-1 7z bsdtar unzip;
+#                     unzip runs on ZIP cases only, mvarc-1 only when mvarc
+#                     knows --threads)
 #
-# Prints one table row per case: medians of wall time and peak resident memory
-# of both programs and the ratios mvarc / 7z. Targets: time ratio <= 1.05,
-# memory ratio <= 1.2; rows that miss one are marked.
+# Prints, per case, one row per program: medians of wall time, CPU time (user +
+# system) and peak resident memory, and the ratios of time and memory to 7z.
+# Targets for mvarc (rows that miss one are marked):
+#   zip-mixed, 7z-blocks: time <= 0.65 x 7z;  zip-small: time <= 0.75 x 7z;
+#   on ZIP, faster than bsdtar and unzip;  7z-solid: within 5 % of mvarc-1;
+#   memory <= 1.5 x 7z everywhere;  mvarc-1: time <= 1.05 x 7z.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,15 +38,34 @@ mvarc=${MVARC:-$root/build/tools/mvarc}
 runs=${BENCH_RUNS:-5}
 mixed_mib=${BENCH_MIXED_MIB:-512}
 small_files=${BENCH_SMALL_FILES:-20000}
-time_target=1.05
-memory_target=1.2
+cases=${BENCH_CASES:-zip-mixed 7z-blocks 7z-solid zip-small}
+programs=${BENCH_PROGRAMS:-mvarc mvarc-1 7z bsdtar unzip}
 
 if [ ! -x "$mvarc" ]; then
   log "no mvarc at $mvarc (build it or set MVARC)"
   exit 1
 fi
 require_tools
+for tool in bsdtar unzip; do
+  if [[ " $programs " == *" $tool "* ]] && ! command -v "$tool" >/dev/null; then
+    log "$tool is missing (scripts/install-deps installs it)"
+    exit 1
+  fi
+done
 make_work_dir
+if [ -n "${BENCH_OUT:-}" ]; then
+  out_root=$BENCH_OUT
+elif [ -d /dev/shm ]; then
+  out_root=/dev/shm
+else
+  out_root=$work
+fi
+out_dir=$(mktemp -d "$out_root/morvel-extract-XXXXXX")
+trap 'rm -rf "$out_dir"' EXIT
+threads_known=0
+if "$mvarc" 2>&1 | grep -q -- --threads; then
+  threads_known=1
+fi
 
 # Builds archive $1 from tree $2 with 7z options $3..; skipped when cached.
 make_archive() {
@@ -47,11 +79,16 @@ make_archive() {
   mv "$archive.part" "$archive"
 }
 
+# Number of solid blocks of a 7z archive, as 7z itself lists it.
+block_count() {
+  7z l -slt "$1" | awk -F' = ' '$1 == "Blocks" { print $2; exit }'
+}
+
 prepare_inputs() {
   local mixed=$work/mixed-$mixed_mib small=$work/small-$small_files
   local mixed_zip=$work/mixed-$mixed_mib.zip mixed_7z=$work/mixed-$mixed_mib.7z
-  local small_zip=$work/small-$small_files.zip
-  if [ ! -s "$mixed_zip" ] || [ ! -s "$mixed_7z" ]; then
+  local blocks_7z=$work/mixed-$mixed_mib-blocks.7z small_zip=$work/small-$small_files.zip
+  if [ ! -s "$mixed_zip" ] || [ ! -s "$mixed_7z" ] || [ ! -s "$blocks_7z" ]; then
     if [ ! -f "$mixed/.complete" ]; then
       log "generating $mixed_mib MiB of mixed data"
       rm -rf "$mixed"
@@ -60,11 +97,14 @@ prepare_inputs() {
     fi
     make_archive "$mixed_zip" "$mixed" -tzip -mm=Deflate -mx=5 -x!.complete
     # LZMA2 decodes at about the same speed whatever the level; the fast level
-    # keeps building the input short.
+    # keeps building the input short. One solid block: only the library's own
+    # threads inside the block can help.
     make_archive "$mixed_7z" "$mixed" -t7z -m0=LZMA2 -mx=1 -ms=on -x!.complete
+    # Solid blocks of 64 MiB, as an archiver makes them for a large tree.
+    make_archive "$blocks_7z" "$mixed" -t7z -m0=LZMA2 -mx=1 -ms=64m -x!.complete
     rm -rf "$mixed"
   fi
-  if [ ! -s "$small_zip" ]; then
+  if [[ " $cases " == *" zip-small "* ]] && [ ! -s "$small_zip" ]; then
     rm -rf "$small"
     log "generating $small_files small files"
     make_small_tree "$small" "$small_files"
@@ -73,66 +113,125 @@ prepare_inputs() {
   fi
 }
 
-# One measured extraction; prints "seconds kilobytes".
+# Extracts archive $2 into folder $3 with program $1, timed into file $4.
+run_program() {
+  local program=$1 archive=$2 out=$3 stats=$4
+  local -a timer=(/usr/bin/time -f "%e %U %S %M" -o "$stats")
+  case $program in
+    mvarc) "${timer[@]}" "$mvarc" extract "$archive" "$out" >/dev/null ;;
+    mvarc-1) "${timer[@]}" "$mvarc" extract --threads 1 "$archive" "$out" >/dev/null ;;
+    7z) "${timer[@]}" 7z x -bd -y "-o$out" "$archive" >/dev/null ;;
+    bsdtar) "${timer[@]}" bsdtar -xf "$archive" -C "$out" ;;
+    unzip) "${timer[@]}" unzip -q -o "$archive" -d "$out" ;;
+  esac
+}
+
+# One measured extraction; prints "wall cpu kilobytes".
 measure() {
-  local program=$1 archive=$2 out=$work/out stats=$work/stats
+  local program=$1 archive=$2 out=$out_dir/out stats=$out_dir/stats
   rm -rf "$out"
   mkdir -p "$out"
   sync
-  case $program in
-    mvarc) /usr/bin/time -f "%e %M" -o "$stats" "$mvarc" extract "$archive" "$out" >/dev/null ;;
-    7z) /usr/bin/time -f "%e %M" -o "$stats" 7z x -bd -y "-o$out" "$archive" >/dev/null ;;
-  esac
-  tail -n 1 "$stats"
+  run_program "$program" "$archive" "$out" "$stats"
+  tail -n 1 "$stats" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'
 }
 
-# Both programs must produce the same tree, or the timing compares nothing.
+# The programs that take part in a case: unzip reads ZIP only.
+case_programs() {
+  local archive=$1 program
+  for program in $programs; do
+    case $program in
+      unzip) [[ $archive == *.zip ]] || continue ;;
+      mvarc-1) [ "$threads_known" = 1 ] || continue ;;
+    esac
+    printf '%s ' "$program"
+  done
+}
+
+# Every program must produce the same tree as 7z, or the timing compares nothing.
 check_same_output() {
-  local archive=$1
-  rm -rf "$work/check-mvarc" "$work/check-7z"
-  "$mvarc" extract "$archive" "$work/check-mvarc" >/dev/null
-  7z x -bd -y "-o$work/check-7z" "$archive" >/dev/null
-  if ! diff -r -q "$work/check-mvarc" "$work/check-7z" >/dev/null; then
-    log "mvarc and 7z disagree on $(basename "$archive")"
-    exit 1
-  fi
-  rm -rf "$work/check-mvarc" "$work/check-7z"
+  local archive=$1 program
+  rm -rf "$out_dir/check-7z"
+  mkdir -p "$out_dir/check-7z"
+  run_program 7z "$archive" "$out_dir/check-7z" /dev/null
+  for program in $(case_programs "$archive"); do
+    [ "$program" = 7z ] && continue
+    rm -rf "$out_dir/check"
+    mkdir -p "$out_dir/check"
+    run_program "$program" "$archive" "$out_dir/check" /dev/null
+    if ! diff -r -q "$out_dir/check" "$out_dir/check-7z" >/dev/null; then
+      log "$program and 7z disagree on $(basename "$archive")"
+      exit 1
+    fi
+  done
+  rm -rf "$out_dir/check" "$out_dir/check-7z"
+}
+
+# The time target of mvarc's row for case $1 as a ratio to 7z.
+time_target() {
+  case $1 in
+    zip-mixed | 7z-blocks) echo 0.65 ;;
+    zip-small) echo 0.75 ;;
+    *) echo 0 ;;
+  esac
 }
 
 bench_case() {
-  local name=$1 archive=$2 run result
-  local -a mv_time=() mv_mem=() sz_time=() sz_mem=()
+  local name=$1 archive=$2 run program result
+  local -a order
+  read -r -a order <<<"$(case_programs "$archive")"
+  local count=${#order[@]}
+  local -A times=() cpus=() mems=()
   check_same_output "$archive"
   for ((run = 0; run < runs; run++)); do
-    # Alternate which program goes first, so neither always meets a warmer cache.
-    local order="mvarc 7z"
-    if ((run % 2)); then order="7z mvarc"; fi
-    for program in $order; do
+    # Rotate which program goes first, so none always meets a warmer cache.
+    for ((i = 0; i < count; i++)); do
+      program=${order[$(((i + run) % count))]}
       result=$(measure "$program" "$archive")
-      if [ "$program" = mvarc ]; then
-        mv_time+=("${result% *}"); mv_mem+=("${result#* }")
-      else
-        sz_time+=("${result% *}"); sz_mem+=("${result#* }")
-      fi
+      read -r wall cpu mem <<<"$result"
+      times[$program]+="$wall "
+      cpus[$program]+="$cpu "
+      mems[$program]+="$mem "
     done
   done
-  rm -rf "$work/out"
-  local mt st mm sm
-  mt=$(printf '%s\n' "${mv_time[@]}" | median)
-  st=$(printf '%s\n' "${sz_time[@]}" | median)
-  mm=$(printf '%s\n' "${mv_mem[@]}" | median)
-  sm=$(printf '%s\n' "${sz_mem[@]}" | median)
-  awk -v n="$name" -v mt="$mt" -v st="$st" -v mm="$mm" -v sm="$sm" \
-      -v tt="$time_target" -v mtg="$memory_target" 'BEGIN {
-    tr = st > 0 ? mt / st : 0; mr = sm > 0 ? mm / sm : 0
-    mark = (tr > tt || mr > mtg) ? "  MISSED" : ""
-    printf "%-22s %9.2f %9.2f %6.2f %10.1f %10.1f %6.2f%s\n", n, mt, st, tr, mm / 1024, sm / 1024, mr, mark
-  }'
+  rm -rf "$out_dir/out"
+  local -A mt=() mc=() mm=()
+  for program in "${order[@]}"; do
+    mt[$program]=$(printf '%s\n' ${times[$program]} | median)
+    mc[$program]=$(printf '%s\n' ${cpus[$program]} | median)
+    mm[$program]=$(printf '%s\n' ${mems[$program]} | median)
+  done
+  for program in "${order[@]}"; do
+    awk -v n="$name" -v p="$program" -v t="${mt[$program]}" -v c="${mc[$program]}" \
+        -v m="${mm[$program]}" -v st="${mt[7z]}" -v sm="${mm[7z]}" \
+        -v target="$(time_target "$name")" -v one="${mt[mvarc-1]:-0}" \
+        -v bsd="${mt[bsdtar]:-0}" -v unz="${mt[unzip]:-0}" 'BEGIN {
+      tr = st > 0 ? t / st : 0; mr = sm > 0 ? m / sm : 0; missed = ""
+      if (p == "mvarc") {
+        if (target > 0 && tr > target) missed = missed " time"
+        if (n ~ /^zip/ && bsd > 0 && t >= bsd) missed = missed " bsdtar"
+        if (n ~ /^zip/ && unz > 0 && t >= unz) missed = missed " unzip"
+        if (n == "7z-solid" && one > 0 && t > one * 1.05) missed = missed " one-reader"
+      }
+      if (p == "mvarc-1" && tr > 1.05) missed = missed " time"
+      if ((p == "mvarc" || p == "mvarc-1") && mr > 1.5) missed = missed " memory"
+      printf "%-10s %-8s %8.2f %8.2f %6.2f %9.1f %6.2f%s\n", n, p, t, c, tr, m / 1024, mr, \
+             missed == "" ? "" : "  MISSED:" missed
+    }'
+  done
 }
 
 prepare_inputs
-log "$runs runs per program and case"
-printf "%-22s %9s %9s %6s %10s %10s %6s\n" case "mvarc s" "7z s" ratio "mvarc MiB" "7z MiB" ratio
-bench_case "zip deflate ${mixed_mib}MiB" "$work/mixed-$mixed_mib.zip"
-bench_case "7z lzma2 ${mixed_mib}MiB" "$work/mixed-$mixed_mib.7z"
-bench_case "zip ${small_files} files" "$work/small-$small_files.zip"
+log "$runs runs per program and case, extracting into $out_root"
+log "7z-blocks has $(block_count "$work/mixed-$mixed_mib-blocks.7z") solid blocks," \
+    "7z-solid $(block_count "$work/mixed-$mixed_mib.7z"); $(nproc) cores"
+printf "%-10s %-8s %8s %8s %6s %9s %6s\n" case program "wall s" "cpu s" "x 7z" "peak MiB" "x 7z"
+for name in $cases; do
+  case $name in
+    zip-mixed) bench_case "$name" "$work/mixed-$mixed_mib.zip" ;;
+    7z-blocks) bench_case "$name" "$work/mixed-$mixed_mib-blocks.7z" ;;
+    7z-solid) bench_case "$name" "$work/mixed-$mixed_mib.7z" ;;
+    zip-small) bench_case "$name" "$work/small-$small_files.zip" ;;
+    *) log "unknown case $name"; exit 1 ;;
+  esac
+done

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # GUI benchmark: `morvel ARCHIVE` on a virtual display, from start to exit,
-# against `7z x` on the same archive, median of several runs; then one run on
-# the many-small-files archive with the window's progress statistics on.
+# against `mvarc extract` and `7z x` on the same archive, median of several
+# runs; then one run on the many-small-files archive with the window's progress
+# statistics on.
 #
 # Environment:
 #   MORVEL            morvel binary (default: build/src/app/morvel of this checkout)
+#   MVARC             mvarc binary (default: build/tools/mvarc of this checkout)
 #   BENCH_DIR         work folder; the inputs that extract.sh caches there are
 #                     reused (default: a new temporary folder, removed at the end)
 #   BENCH_RUNS        runs per program and case (default 3)
@@ -13,7 +15,8 @@
 #   BENCH_FALLBACK_MIB size of the stand-in archive made when extract.sh's
 #                     mixed archive is not cached (default 64)
 #
-# Target: morvel / 7z wall time <= 1.10; rows that miss it are marked.
+# Targets: morvel / mvarc and morvel / 7z wall time <= 1.10; rows that miss
+# one are marked.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,6 +31,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 morvel=${MORVEL:-$root/build/src/app/morvel}
+mvarc=${MVARC:-$root/build/tools/mvarc}
 runs=${BENCH_RUNS:-3}
 mixed_mib=${BENCH_MIXED_MIB:-512}
 small_files=${BENCH_SMALL_FILES:-20000}
@@ -36,6 +40,10 @@ time_target=1.10
 
 if [ ! -x "$morvel" ]; then
   log "no morvel at $morvel (build it or set MORVEL)"
+  exit 1
+fi
+if [ ! -x "$mvarc" ]; then
+  log "no mvarc at $mvarc (build it or set MVARC)"
   exit 1
 fi
 require_tools
@@ -83,9 +91,10 @@ make_small() {
 
 # Inputs: extract.sh's cached archives when present, else stand-ins.
 cases=()
-for kind in zip 7z; do
-  if [ -s "$work/mixed-$mixed_mib.$kind" ]; then
-    cases+=("$work/mixed-$mixed_mib.$kind")
+for kind in zip 7z -blocks.7z; do
+  case $kind in -*) input=$work/mixed-$mixed_mib$kind ;; *) input=$work/mixed-$mixed_mib.$kind ;; esac
+  if [ -s "$input" ]; then
+    cases+=("$input")
   fi
 done
 if [ "${#cases[@]}" -eq 0 ]; then
@@ -114,6 +123,7 @@ measure() {
   sync
   case $program in
     morvel) /usr/bin/time -f "%e %M" -o "$stats" "$morvel" "$run/input.${archive##*.}" ;;
+    mvarc) /usr/bin/time -f "%e %M" -o "$stats" "$mvarc" extract "$run/input.${archive##*.}" "$run/input" >/dev/null ;;
     7z) /usr/bin/time -f "%e %M" -o "$stats" 7z x -bd -y "-o$run/input" "$run/input.${archive##*.}" >/dev/null ;;
   esac
   tail -n 1 "$stats"
@@ -133,29 +143,31 @@ check_same_output() {
 }
 
 bench_case() {
-  local archive=$1 run result
-  local -a mv_time=() sz_time=()
+  local archive=$1 run result program
+  local -a programs=(morvel mvarc 7z)
+  local -A times=()
   check_same_output "$archive"
   for ((run = 0; run < runs; run++)); do
-    local order="morvel 7z"
-    if ((run % 2)); then order="7z morvel"; fi
-    for program in $order; do
+    # Rotate which program goes first, so none always meets a warmer cache.
+    for ((i = 0; i < ${#programs[@]}; i++)); do
+      program=${programs[$(((i + run) % ${#programs[@]}))]}
       result=$(measure "$program" "$archive")
-      if [ "$program" = morvel ]; then mv_time+=("${result% *}"); else sz_time+=("${result% *}"); fi
+      times[$program]+="${result% *} "
     done
   done
   rm -rf "$gui/run"
-  local mt st
-  mt=$(printf '%s\n' "${mv_time[@]}" | median)
-  st=$(printf '%s\n' "${sz_time[@]}" | median)
-  awk -v n="$(basename "$archive")" -v mt="$mt" -v st="$st" -v tt="$time_target" 'BEGIN {
-    tr = st > 0 ? mt / st : 0
-    printf "%-24s %9.2f %9.2f %6.2f%s\n", n, mt, st, tr, (tr > tt ? "  MISSED" : "")
+  local mt at st
+  mt=$(printf '%s\n' ${times[morvel]} | median)
+  at=$(printf '%s\n' ${times[mvarc]} | median)
+  st=$(printf '%s\n' ${times[7z]} | median)
+  awk -v n="$(basename "$archive")" -v mt="$mt" -v at="$at" -v st="$st" -v tt="$time_target" 'BEGIN {
+    ar = at > 0 ? mt / at : 0; sr = st > 0 ? mt / st : 0
+    printf "%-24s %9.2f %9.2f %9.2f %7.2f %7.2f%s\n", n, mt, at, st, ar, sr, (ar > tt || sr > tt ? "  MISSED" : "")
   }'
 }
 
 log "$runs runs per program and case"
-printf "%-24s %9s %9s %6s\n" case "morvel s" "7z s" ratio
+printf "%-24s %9s %9s %9s %7s %7s\n" case "morvel s" "mvarc s" "7z s" "/mvarc" "/7z"
 for archive in "${cases[@]}"; do
   bench_case "$archive"
 done
