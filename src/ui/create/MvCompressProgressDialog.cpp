@@ -73,13 +73,21 @@ MvCompressProgressDialog::MvCompressProgressDialog(wxWindow* parent, const wxStr
 
 void MvCompressProgressDialog::UpdateProgress(int percent)
 {
+    // The library reports progress hundreds of times per percent (30,000
+    // reports on 512 MiB); only a new whole percentage is worth an event and
+    // a redraw of the gauge.
+    if (percent == m_value) {
+        return;
+    }
     m_value = percent;
     wxQueueEvent(this, new wxCommandEvent(wxEVT_BUTTON, ID_PROGRESS_UPDATE));
 }
 
 void MvCompressProgressDialog::OnProgressUpdate(wxCommandEvent&)
 {
-    m_gauge->SetValue(m_value);
+    if (m_gauge->GetValue() != m_value) {
+        m_gauge->SetValue(m_value);
+    }
 }
 
 void MvCompressProgressDialog::OnCloseButton(wxCommandEvent&)
