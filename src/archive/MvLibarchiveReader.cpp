@@ -1,11 +1,9 @@
 #include "MvLibarchiveReader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cstring>
 
 #include "../engine/MvUtf8.h"
+#include "MvLibarchiveLibrary.h"
 
 namespace {
 
@@ -26,24 +24,28 @@ MvLibarchiveReader::MvLibarchiveReader(const std::vector<std::string>& volumePat
     if (m_utf8 != static_cast<locale_t>(0)) {
         m_previous = ::uselocale(m_utf8);
     }
-    m_archive = archive_read_new();
+    m_library = MvLibarchiveLibrary::Get();
+    if (m_library == nullptr) {
+        return;
+    }
+    m_archive = m_library->read_new();
     if (m_archive == nullptr) {
         return;
     }
-    archive_read_support_format_rar(m_archive);
-    archive_read_support_format_rar5(m_archive);
+    m_library->read_support_format_rar(m_archive);
+    m_library->read_support_format_rar5(m_archive);
     std::vector<const char*> names;
     for (const std::string& path : volumePaths) {
         names.push_back(path.c_str());
     }
     names.push_back(nullptr);
-    m_open = archive_read_open_filenames(m_archive, names.data(), kBlockSize) == ARCHIVE_OK;
+    m_open = m_library->read_open_filenames(m_archive, names.data(), kBlockSize) == ARCHIVE_OK;
 }
 
 MvLibarchiveReader::~MvLibarchiveReader()
 {
     if (m_archive != nullptr) {
-        archive_read_free(m_archive);
+        m_library->read_free(m_archive);
     }
     if (m_utf8 != static_cast<locale_t>(0)) {
         ::uselocale(m_previous);
@@ -56,7 +58,7 @@ MvLibarchiveReader::Next MvLibarchiveReader::NextEntry()
     if (!m_open) {
         return Next::Failed;
     }
-    const int result = archive_read_next_header(m_archive, &m_entry);
+    const int result = m_library->read_next_header(m_archive, &m_entry);
     if (result == ARCHIVE_EOF) {
         return Next::End;
     }
@@ -66,9 +68,9 @@ MvLibarchiveReader::Next MvLibarchiveReader::NextEntry()
 std::wstring MvLibarchiveReader::Path() const
 {
     std::wstring path;
-    if (const wchar_t* wide = archive_entry_pathname_w(m_entry)) {
+    if (const wchar_t* wide = m_library->entry_pathname_w(m_entry)) {
         path = wide;
-    } else if (const char* utf8 = archive_entry_pathname_utf8(m_entry)) {
+    } else if (const char* utf8 = m_library->entry_pathname_utf8(m_entry)) {
         path = mvutf8::ToWide(utf8);
     }
     while (!path.empty() && path.back() == L'/') {
@@ -79,28 +81,31 @@ std::wstring MvLibarchiveReader::Path() const
 
 bool MvLibarchiveReader::IsSymbolicLink() const
 {
-    return archive_entry_filetype(m_entry) == AE_IFLNK;
+    return m_library->entry_filetype(m_entry) == AE_IFLNK;
 }
 
 std::string MvLibarchiveReader::LinkTarget() const
 {
-    const char* target = archive_entry_symlink_utf8(m_entry);
+    const char* target = m_library->entry_symlink_utf8(m_entry);
     return target != nullptr ? std::string(target) : std::string();
 }
 
 long MvLibarchiveReader::ReadData(void* buffer, std::size_t size)
 {
-    return static_cast<long>(archive_read_data(m_archive, buffer, size));
+    return static_cast<long>(m_library->read_data(m_archive, buffer, size));
 }
 
 void MvLibarchiveReader::SkipData()
 {
-    archive_read_data_skip(m_archive);
+    m_library->read_data_skip(m_archive);
 }
 
 Int32 MvLibarchiveReader::Failure() const
 {
-    const char* message = archive_error_string(m_archive);
+    if (m_archive == nullptr) {
+        return NResult::kDataError;
+    }
+    const char* message = m_library->error_string(m_archive);
     if (Mentions(message, "runcated") || Mentions(message, "Premature end")) {
         return NResult::kUnexpectedEnd;
     }

@@ -13,6 +13,7 @@
 
 struct archive;
 struct archive_entry;
+class MvLibarchiveLibrary;
 
 class MvLibarchiveReader {
 public:
@@ -40,6 +41,8 @@ public:
     Int32 Failure() const;
 
 private:
+    // Null when libarchive could not be loaded; the reader is then never open.
+    const MvLibarchiveLibrary* m_library = nullptr;
     locale_t m_utf8 = static_cast<locale_t>(0);
     locale_t m_previous = static_cast<locale_t>(0);
     struct archive* m_archive = nullptr;

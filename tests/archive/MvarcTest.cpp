@@ -164,6 +164,33 @@ TEST_F(Mvarc, NamesAMissingVolume)
     EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), "mvarc: missing volume: set.7z.002\n") << run.output;
 }
 
+// libarchive is loaded only when an archive needs it: a zip extraction does
+// not pay for it, a RAR one finds it. The loader's own trace tells which
+// libraries a run opened.
+TEST_F(Mvarc, LoadsLibarchiveOnlyForWhatNeedsIt)
+{
+    struct Case {
+        fs::path archive;
+        bool loadsLibarchive;
+    };
+    const Case cases[] = {
+        {Make("plain.zip", {"-tzip"}), false},
+        {fs::path(MORVEL_RAR_FIXTURES) / "test_read_format_rar5_multiple_files.rar", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path out = m_work / ("out" + std::to_string(n++));
+        const mvtest::CommandResult run = mvtest::Run(
+            {"/usr/bin/env", "LD_DEBUG=files", MORVEL_MVARC_PATH, "extract", c.archive.string(), out.string()});
+        EXPECT_EQ(run.exitCode, 0) << c.archive << "\n" << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0);
+        EXPECT_EQ(run.output.find("file=libarchive.so") != std::string::npos ||
+                      run.output.find("/libarchive.so") != std::string::npos,
+                  c.loadsLibarchive)
+            << c.archive;
+        EXPECT_FALSE(mvtest::Snapshot(out).empty()) << c.archive;
+    }
+}
+
 TEST_F(Mvarc, SaysThatAnEncryptedRarNeedsTheCodecModule)
 {
     const fs::path archive = fs::path(MORVEL_RAR_FIXTURES) / "test_read_format_rar5_encrypted.rar";
