@@ -15,9 +15,9 @@ std::atomic<bool> g_loaded{false};
 bool MvLibarchiveLibrary::Load(const char* path, std::string& error)
 {
     // The handle stays open for the life of the process: the members point
-    // into it. Lazy binding: the calls Morvel makes are all looked up below,
-    // and binding the rest of libarchive and its libraries up front cost a
-    // small RAR's extraction a fifth of its time.
+    // into it. Lazy binding: the calls Morvel makes are all looked up below;
+    // binding the rest of libarchive and its nine libraries up front is work
+    // that a small RAR's extraction would pay for at every start.
     void* handle = ::dlopen(path, RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = ::dlerror();
