@@ -43,10 +43,10 @@ const ChineseErrno kChineseErrnos[] = {
     {ENOTDIR, "路径中有一项不是文件夹"},
     {EISDIR, "目标是文件夹"},
     {EEXIST, "文件已存在"},
-    {ENAMETOOLONG, "文件名太长"},
+    {ENAMETOOLONG, "路径太长"},
     {EFBIG, "文件太大"},
     {EIO, "输入输出错误"},
-    {ELOOP, "符号链接过多"},
+    {ELOOP, "符号链接层数过多"},
     {EMFILE, "打开的文件过多"},
     {ENFILE, "打开的文件过多"},
     {ENOMEM, "内存不足"},
@@ -118,12 +118,18 @@ std::string MvResultCode::ChineseReason(HRESULT result)
         return known->chinese;
     }
     if (const int error = ErrnoOf(result)) {
-        for (const ChineseErrno& entry : kChineseErrnos) {
-            if (entry.error == error) {
-                return entry.chinese;
-            }
-        }
-        return "系统错误";
+        const std::string reason = ChineseErrnoReason(error);
+        return reason.empty() ? "系统错误" : reason;
     }
     return "未知错误";
+}
+
+std::string MvResultCode::ChineseErrnoReason(int error)
+{
+    for (const ChineseErrno& entry : kChineseErrnos) {
+        if (entry.error == error) {
+            return entry.chinese;
+        }
+    }
+    return std::string();
 }

@@ -25,4 +25,7 @@ public:
     static std::string EnglishReason(HRESULT result);
     // The same cause in a few Chinese words for the windows, as UTF-8.
     static std::string ChineseReason(HRESULT result);
+    // A few Chinese words for a system error number, as UTF-8; empty for a
+    // number without its own wording, which callers word themselves.
+    static std::string ChineseErrnoReason(int error);
 };

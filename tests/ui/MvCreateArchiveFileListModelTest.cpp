@@ -173,8 +173,8 @@ TEST_F(FileListModel, PathsThatCannotBeReadAreRefusedWithAReason)
         fs::path path;
         const char* reason;
     } cases[] = {
-        {m_root / "vanished", "不存在"},
-        {m_root / "dangling", "不存在"},
+        {m_root / "vanished", "文件或文件夹不存在"},
+        {m_root / "dangling", "文件或文件夹不存在"},
         {m_root / "fifo", "不是普通文件或文件夹"},
         {m_root / "plain" / "below", "路径中有一项不是文件夹"},
     };
