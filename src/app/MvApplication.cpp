@@ -1,16 +1,19 @@
 #include "MvApplication.h"
 
+#include <utility>
+
 #include <wx/cmdline.h>
-#include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
-#include "ui/create/MvCreateArchiveFrame.h"
+#include "app/MvCommandLine.h"
+#include "app/MvPathText.h"
 #include "engine/MvCharacterType.h"
+#include "ui/create/MvCreateArchiveFrame.h"
 #include "ui/extract/MvExtractFrame.h"
 
-MvApplication::MvApplication()
+MvApplication::MvApplication(std::vector<std::string> launchFiles) : m_launchFiles(std::move(launchFiles))
 {
     wxInitAllImageHandlers();
 }
@@ -49,11 +52,12 @@ void MvApplication::OnInitCmdLine(wxCmdLineParser& parser)
 
 bool MvApplication::OnCmdLineParsed(wxCmdLineParser& parser)
 {
+    // The program's own entry takes the files out before the toolkit sees
+    // them; files that reach the toolkit's parser another way are its text.
+    const std::string folder = MvCommandLine::CurrentFolder();
     for (size_t i = 0; i < parser.GetParamCount(); ++i) {
-        // The desktop hands over full paths; a path typed in a terminal is
-        // made full so that the new folder lands beside the archive.
-        const wxString path = parser.GetParam(i);
-        m_launchFiles.push_back(path.StartsWith("/") ? path : wxGetCwd() + "/" + path);
+        m_launchFiles.push_back(
+            MvCommandLine::Absolute(MvPathText::FileSystemBytes(parser.GetParam(i)), folder));
     }
     return wxApp::OnCmdLineParsed(parser);
 }
@@ -63,8 +67,8 @@ bool MvApplication::CallOnInit()
     if (!OnInit()) {
         return false;
     }
-    for (const wxString& path : m_launchFiles) {
-        MacOpenFile(path);
+    for (const std::string& path : m_launchFiles) {
+        OpenFile(path);
     }
     m_launchFiles.clear();
     return true;
@@ -83,13 +87,21 @@ int MvApplication::OnRun()
 
 void MvApplication::MacOpenFile(const wxString& path)
 {
+    OpenFile(MvPathText::FileSystemBytes(path));
+}
+
+void MvApplication::OpenFile(const std::string& path)
+{
+    if (path.empty()) {
+        return;
+    }
     m_archivePath = path;
     if (IsMainLoopRunning()) {
         OpenExtractWindow(path);
     }
 }
 
-void MvApplication::OpenExtractWindow(const wxString& path)
+void MvApplication::OpenExtractWindow(const std::string& path)
 {
     auto* frame = new MvExtractFrame(path);
     frame->ShowAndStart();

@@ -1,11 +1,14 @@
 // The application object: locale, the choice of the first window, and the
 // desktop's requests to open files. On Linux the desktop hands files over on
-// the command line; each path is delivered to MacOpenFile after OnInit, as the
-// toolkit's open-file hook does elsewhere.
+// the command line; each path is opened after OnInit, as the toolkit's
+// open-file hook does elsewhere. Paths stay the file system's bytes from the
+// command line (or the toolkit's file-name text) down to the window.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <wx/app.h>
-#include <wx/arrstr.h>
 #include <wx/intl.h>
 #include <wx/string.h>
 
@@ -13,14 +16,18 @@ class wxCmdLineParser;
 
 class MvApplication : public wxApp {
 public:
-    MvApplication();
+    // launchFiles: the command line's files, as bytes (see MvCommandLine).
+    explicit MvApplication(std::vector<std::string> launchFiles = {});
     ~MvApplication() override;
 
     bool OnInit() override;
     int OnRun() override;
-    // The desktop's request to open one file. GTK has no such hook of its
-    // own; the files of the command line come through here.
+    // The desktop's request to open one file, as the toolkit's file-name text.
+    // GTK has no such hook of its own.
     void MacOpenFile(const wxString& path);
+    // The same request with the path as the file system's bytes; the files of
+    // the command line come through here.
+    void OpenFile(const std::string& path);
 
     // The toolkit's parser accepts file paths; Morvel adds no option.
     void OnInitCmdLine(wxCmdLineParser& parser) override;
@@ -31,9 +38,9 @@ public:
 private:
     void SetUpLocale();
     static void ForceUtf8CharacterType();
-    void OpenExtractWindow(const wxString& path);
+    void OpenExtractWindow(const std::string& path);
 
-    wxString m_archivePath;
+    std::string m_archivePath;
     wxLocale m_locale;
-    wxArrayString m_launchFiles;
+    std::vector<std::string> m_launchFiles;
 };

@@ -2,12 +2,15 @@
 // dialog: on a machine without a file manager they simply do nothing.
 #pragma once
 
+#include <string>
+
 #include <wx/string.h>
 
-// Opens path with the desktop's default handler; a folder opens in the file manager.
-void OpenWithDesktop(const wxString& path);
+// Opens path (the file system's bytes) with the desktop's default handler; a
+// folder opens in the file manager.
+void OpenWithDesktop(const std::string& path);
 // Shows the path's folder in the file manager with the path selected.
-void RevealInFileManager(const wxString& path);
+void RevealInFileManager(const std::string& path);
 // The user's documents folder.
 wxString GetDocumentsDir();
 // The application's short version string.

@@ -37,11 +37,6 @@ using GBusPtr = std::unique_ptr<GDBusConnection, GObjectDeleter>;
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
 
-std::string ToFileSystem(const wxString& path)
-{
-    return mvutf8::FromWide(path.ToStdWstring());
-}
-
 wxString FromFileSystem(const std::string& path)
 {
     return wxString(mvutf8::ToWide(path));
@@ -55,9 +50,9 @@ std::string WithoutTrailingSlashes(std::string path)
     return path;
 }
 
-GFilePtr FileFor(const wxString& path)
+GFilePtr FileFor(const std::string& path)
 {
-    return GFilePtr(g_file_new_for_path(ToFileSystem(path).c_str()));
+    return GFilePtr(g_file_new_for_path(path.c_str()));
 }
 
 std::string UriOf(GFile* file)
@@ -119,7 +114,7 @@ bool AskFileManagerToShow(const std::string& uri)
 
 } // namespace
 
-void OpenWithDesktop(const wxString& path)
+void OpenWithDesktop(const std::string& path)
 {
     if (path.empty()) {
         return;
@@ -128,7 +123,7 @@ void OpenWithDesktop(const wxString& path)
     OpenUri(UriOf(file.get()));
 }
 
-void RevealInFileManager(const wxString& path)
+void RevealInFileManager(const std::string& path)
 {
     if (path.empty()) {
         return;

@@ -165,7 +165,7 @@ int RevealWithFileManager(const char* path, const std::string& record)
     if (!manager.Start()) {
         return 2;
     }
-    RevealInFileManager(wxString::FromUTF8(path));
+    RevealInFileManager(path);
     WriteLines(record, manager.Finish(std::chrono::seconds(20)));
     return 0;
 }
@@ -194,11 +194,11 @@ int main(int argc, char** argv)
         return 0;
     }
     if (mode == "open" && argc == 3) {
-        OpenWithDesktop(wxString::FromUTF8(argv[2]));
+        OpenWithDesktop(argv[2]);
         return 0;
     }
     if (mode == "reveal" && argc == 3) {
-        RevealInFileManager(wxString::FromUTF8(argv[2]));
+        RevealInFileManager(argv[2]);
         return 0;
     }
     if (mode == "reveal-with-file-manager" && argc == 4) {

@@ -288,18 +288,23 @@ TEST_F(MvDesktopTest, RevealAsksTheFileManagerToSelectTheItem)
 {
     InstallFolderHandler();
     InstallXdgOpen();
-    const fs::path archive = m_temp / "home/新建 archive.zip";
-    mvtest::WriteFile(archive, "PK");
-    const fs::path record = m_temp / "file-manager.txt";
+    // The second path's folder and name hold a byte that is not UTF-8: the
+    // file manager must get that very file, not a look-alike.
+    for (const char* name : {"home/新建 archive.zip", "home_\xfe/archive_\xfe.zip"}) {
+        const fs::path archive = m_temp / name;
+        mvtest::WriteFile(archive, "PK");
+        const fs::path record = m_temp / "file-manager.txt";
+        fs::remove(record);
 
-    const mvtest::CommandResult result =
-        Probe({"reveal-with-file-manager", archive.string(), record.string()}, true);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(Lines(mvtest::ReadFile(record)), std::vector<std::string>{FileUri(archive)});
-    // The file manager answered, so the folder is not opened a second time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_FALSE(fs::exists(HandlerRecord()));
-    EXPECT_FALSE(fs::exists(XdgOpenRecord()));
+        const mvtest::CommandResult result =
+            Probe({"reveal-with-file-manager", archive.string(), record.string()}, true);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(Lines(mvtest::ReadFile(record)), std::vector<std::string>{FileUri(archive)}) << name;
+        // The file manager answered, so the folder is not opened a second time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_FALSE(fs::exists(HandlerRecord()));
+        EXPECT_FALSE(fs::exists(XdgOpenRecord()));
+    }
 }
 
 TEST_F(MvDesktopTest, RevealOpensTheFolderWhenNoFileManagerAnswers)

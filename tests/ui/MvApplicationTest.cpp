@@ -69,6 +69,24 @@ TEST(Application, RequestWhileTheMainLoopRunsOpensOneMoreWindow)
     EXPECT_EQ(mvtest::ReadFile(root / "second" / "inside.txt"), "content");
 }
 
+// The toolkit hands a dropped or requested file over as its file-name text;
+// the path's bytes, 0xFE in the folder and in the name, come back from it.
+TEST(Application, RequestWithAPathThatIsNotUtf8OpensThatVeryFile)
+{
+    mvtest::TempDir root;
+    fs::create_directories(root / "box_\xfe");
+    const fs::path archive = MakeZip(root, "box_\xfe/data_\xfe.zip");
+    const wxString asText(archive.string().c_str(), *wxConvFileName);
+    ASSERT_FALSE(asText.empty());
+    MvPreferences::Instance().SetExtractRevealFinder(false);
+    App().CallAfter([&] { App().MacOpenFile(asText); });
+    App().SetExitOnFrameDelete(true);
+    MV_EXPECT_NO_DIALOG(App().MainLoop());
+    MvPreferences::Instance().SetExtractRevealFinder(true);
+    EXPECT_EQ(mvtest::ReadFile(root / "box_\xfe" / "data_\xfe" / "inside.txt"), "content");
+    EXPECT_EQ(mvgui::Entries(root / "box_\xfe"), (std::vector<std::string>{"data_\xfe", "data_\xfe.zip"}));
+}
+
 // Set up by OnInit, which the test runner has called: Chinese where the
 // machine has the locale, and UTF-8 characters in any case.
 TEST(Application, LocaleIsChineseWithUtf8Characters)

@@ -2,6 +2,7 @@
 // new folder goes, what ends up in it compared with `7z x`, the progress bar,
 // the folder opened at the end, and the password hand-over.
 #include <gtest/gtest.h>
+#include <wx/stattext.h>
 
 #include "app/MvPreferences.h"
 #include "MvGuiTestSupport.h"
@@ -79,7 +80,7 @@ TEST_P(ExtractFrameNaming, ExtractsIntoTheFirstFreeNameBesideTheArchive)
     EXPECT_EQ(mvgui::SnapshotIfPresent(destination), ReferenceTree(archive, staging));
     EXPECT_EQ(run.finalGauge, c.finalGauge);
     ASSERT_EQ(run.openedFolders.size(), 1u);
-    EXPECT_EQ(run.openedFolders[0], wxString::FromUTF8(destination.string()));
+    EXPECT_EQ(run.openedFolders[0], destination.string());
 
     // Nothing that was there before is touched.
     auto after = mvtest::Snapshot(root.Path());
@@ -112,7 +113,35 @@ TEST(ExtractFrame, EmptyArchiveKeepsItsEmptyFolderAndTheGaugeAtZero)
     EXPECT_TRUE(fs::is_empty(root / "empty"));
     EXPECT_EQ(run.finalGauge, 0);
     ASSERT_EQ(run.openedFolders.size(), 1u);
-    EXPECT_EQ(run.openedFolders[0], wxString::FromUTF8((root / "empty").string()));
+    EXPECT_EQ(run.openedFolders[0], (root / "empty").string());
+}
+
+// Paths are bytes: a folder and an archive whose names hold 0xFE, which is
+// not UTF-8, extract into the folder of that very name beside the archive,
+// and the window shows the name readably.
+TEST(ExtractFrame, ArchivePathThatIsNotUtf8ExtractsIntoTheByteNamedFolder)
+{
+    mvtest::TempDir root;
+    mvtest::TempDir staging;
+    const fs::path archive = root / "box_\xfe" / "data_\xfe.zip";
+    MakeArchive(archive, Kind::Zip, staging);
+    const fs::path destination = root / "box_\xfe" / "data_\xfe";
+
+    FrameRun run;
+    wxString label;
+    MV_EXPECT_NO_DIALOG(
+        run = mvgui::RunExtractFrame(archive, [&](MvExtractFrame* frame) {
+            if (auto* name = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByName("staticText", frame))) {
+                label = name->GetLabel();
+            }
+        }));
+
+    EXPECT_EQ(mvgui::Entries(root.Path()), std::vector<std::string>{"box_\xfe"});
+    EXPECT_EQ(mvgui::Entries(root / "box_\xfe"), (std::vector<std::string>{"data_\xfe", "data_\xfe.zip"}));
+    EXPECT_EQ(mvgui::SnapshotIfPresent(destination), ReferenceTree(archive, staging));
+    ASSERT_EQ(run.openedFolders.size(), 1u);
+    EXPECT_EQ(run.openedFolders[0], destination.string());
+    EXPECT_EQ(label, wxString::FromUTF8("data_\xef\xbf\xbd.zip"));
 }
 
 TEST(ExtractFrame, RevealPreferenceOffOpensNothing)

@@ -16,9 +16,9 @@ namespace mvgui {
 namespace {
 
 // User-interface thread only: the folders the window under test asked to open.
-std::vector<wxString>* g_openedFolders = nullptr;
+std::vector<std::string>* g_openedFolders = nullptr;
 
-void RecordOpenedFolder(const wxString& path)
+void RecordOpenedFolder(const std::string& path)
 {
     if (g_openedFolders != nullptr) {
         g_openedFolders->push_back(path);
@@ -107,7 +107,7 @@ FrameRun RunExtractFrame(const fs::path& archive, const std::function<void(MvExt
     g_openedFolders = &run.openedFolders;
     MvExtractFrame::SetFolderOpener(&RecordOpenedFolder);
 
-    auto* frame = new MvExtractFrame(wxString::FromUTF8(archive.string()));
+    auto* frame = new MvExtractFrame(archive.string());
     auto* gauge = dynamic_cast<wxGauge*>(wxWindow::FindWindowByName("gauge", frame));
     EXPECT_NE(gauge, nullptr);
     if (gauge != nullptr) {

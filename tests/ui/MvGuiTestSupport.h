@@ -93,7 +93,7 @@ bool IsAlive(const wxWindow* window);
 struct FrameRun {
     bool closed = false;
     int finalGauge = -1;
-    std::vector<wxString> openedFolders;
+    std::vector<std::string> openedFolders;
 };
 
 // Creates the window for archive, starts it and runs events until it is gone.

@@ -92,6 +92,36 @@ TEST_F(MorvelBinary, SeveralArchivesAtLaunchOnlyTheLastIsOpened)
     EXPECT_EQ(mvtest::Snapshot(m_root / "last"), Reference(last));
 }
 
+// The desktop hands paths over as bytes, and the toolkit would drop one that
+// is not UTF-8: 0xFE in the folder and in the name, given whole, relative,
+// and after "--" with a leading dash.
+TEST_F(MorvelBinary, PathThatIsNotUtf8ExtractsIntoTheByteNamedFolder)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* cwd;         // below the test folder
+        const char* archive;     // below the test folder
+        const char* destination; // below the test folder
+    };
+    const fs::path folder = m_root / "box_\xfe";
+    const std::vector<Case> cases{
+        {{(folder / "whole_\xfe.7z").string()}, "", "box_\xfe/whole_\xfe.7z", "box_\xfe/whole_\xfe"},
+        {{"relative_\xfe.7z"}, "box_\xfe", "box_\xfe/relative_\xfe.7z", "box_\xfe/relative_\xfe"},
+        {{"--", "-dash_\xfe.7z"}, "box_\xfe", "box_\xfe/-dash_\xfe.7z", "box_\xfe/-dash_\xfe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const fs::path made = MakeArchive("made.7z");
+        const fs::path archive = m_root / c.archive;
+        fs::create_directories(archive.parent_path());
+        fs::rename(made, archive);
+        const mvtest::CommandResult result = Morvel(c.args, (m_root / c.cwd).string());
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        ASSERT_TRUE(fs::is_directory(m_root / c.destination));
+        EXPECT_EQ(mvtest::Snapshot(m_root / c.destination), Reference(archive));
+    }
+}
+
 // The probe starts morvel, waits for its window, holds it open and then closes
 // it as a window manager does.
 TEST_F(MorvelBinary, WithoutAFileTheCreateWindowStaysOpenUntilClosed)

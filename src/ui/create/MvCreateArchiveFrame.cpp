@@ -86,9 +86,14 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+void RevealArchive(const wxString& path)
+{
+    RevealInFileManager(ToBytes(path));
+}
+
 // User-interface thread only.
 MvCreateArchiveFrame::UrlOpener g_urlOpener = &OpenInBrowser;
-MvCreateArchiveFrame::Revealer g_revealer = &RevealInFileManager;
+MvCreateArchiveFrame::Revealer g_revealer = &RevealArchive;
 wxString g_webSite = WithoutTrailingSlash(wxString::FromUTF8(MORVEL_WEBSITE));
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "MvExtractFrame.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wx/bmpbuttn.h>
 #include <wx/gauge.h>
@@ -9,13 +10,13 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "MvGetPasswordDialog.h"
 #include "app/MvDesktop.h"
+#include "app/MvPathText.h"
 #include "app/MvPreferences.h"
 #include "archive/MvExtractSession.h"
-#include "engine/MvUtf8.h"
 #include "resources/MvResources.h"
 #include "ui/MvWorkerThread.h"
-#include "MvGetPasswordDialog.h"
 
 namespace {
 
@@ -30,24 +31,6 @@ MvExtractFrame::FolderOpener g_folderOpener = &OpenWithDesktop;
 wxString Text(const char* utf8)
 {
     return wxString::FromUTF8(utf8);
-}
-
-wxString FileNameOf(const wxString& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == wxString::npos ? path : path.substr(slash + 1);
-}
-
-// The window's texts and the session's paths meet only here: the file
-// system's names are UTF-8 on this system's locale.
-std::string PathBytes(const wxString& path)
-{
-    return mvutf8::FromWide(path.ToStdWstring());
-}
-
-wxString PathText(const std::string& path)
-{
-    return wxString::FromUTF8(path.data(), path.size());
 }
 
 }  // namespace
@@ -65,9 +48,9 @@ void MvExtractFrame::SetFolderOpener(FolderOpener opener)
     g_folderOpener = opener;
 }
 
-MvExtractFrame::MvExtractFrame(const wxString& archivePath)
+MvExtractFrame::MvExtractFrame(std::string archivePath)
     : wxFrame(nullptr, wxID_ANY, "Morvel", wxDefaultPosition, kFrameSize, wxCAPTION | wxCLOSE_BOX, "frame"),
-      m_archivePath(archivePath)
+      m_archivePath(std::move(archivePath))
 {
     SetMinSize(kFrameSize);
     SetMaxSize(kFrameSize);
@@ -90,8 +73,8 @@ MvExtractFrame::~MvExtractFrame()
 
 void MvExtractFrame::CreateControls()
 {
-    m_nameLabel = new wxStaticText(this, wxID_ANY, FileNameOf(m_archivePath), wxDefaultPosition, wxDefaultSize, 0,
-                                   "staticText");
+    m_nameLabel = new wxStaticText(this, wxID_ANY, MvPathText::DisplayFileName(m_archivePath),
+                                   wxDefaultPosition, wxDefaultSize, 0, "staticText");
     m_nameLabel->Wrap(0);
     m_gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
                           wxDefaultValidator, "gauge");
@@ -131,7 +114,7 @@ void MvExtractFrame::ShowAndStart()
 void MvExtractFrame::StartSession()
 {
     MvExtractSessionDelegate* delegate = this;
-    m_session = std::make_unique<MvExtractSession>(PathBytes(m_archivePath), delegate);
+    m_session = std::make_unique<MvExtractSession>(m_archivePath, delegate);
     m_worker = std::make_unique<MvWorkerThread>([this] {
         m_session->Run();
         wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, ID_SESSION_ENDED));
@@ -178,7 +161,8 @@ void MvExtractFrame::OnPasswordRequest(wxThreadEvent& /*event*/)
         return;
     }
     // The session waits on its own; nothing here is locked while the dialog runs.
-    const wxString prompt = wxString::Format(Text("请输入“%s”的密码"), FileNameOf(m_archivePath));
+    const wxString prompt =
+        wxString::Format(Text("请输入“%s”的密码"), MvPathText::DisplayFileName(m_archivePath));
     wxString password;
     while (password.empty() && !m_forceClosing) {
         MvGetPasswordDialog dialog(this, prompt, "Morvel");
@@ -274,11 +258,11 @@ void MvExtractFrame::OnSessionEnded(wxThreadEvent& /*event*/)
 void MvExtractFrame::ShowVerdict()
 {
     const MvExtractSession& session = *m_session;
-    const wxString destination = PathText(session.Destination());
+    const wxString destination = MvPathText::Display(session.Destination());
     switch (session.GetVerdict()) {
     case Verdict::Succeeded:
         if (!m_cancelRequested && MvPreferences::Instance().GetExtractRevealFinder()) {
-            g_folderOpener(destination);
+            g_folderOpener(session.Destination());
         }
         return;
     case Verdict::NotRun:
@@ -306,7 +290,8 @@ void MvExtractFrame::ShowVerdict()
                                                : Text("文件损坏,或不被支持的格式！"));
         break;
     case Verdict::VolumeMissing:
-        ShowMessage(wxString::Format(Text("缺少分卷“%s”，无法解压。"), wxString::FromUTF8(session.MissingVolume())));
+        ShowMessage(
+            wxString::Format(Text("缺少分卷“%s”，无法解压。"), MvPathText::Display(session.MissingVolume())));
         break;
     case Verdict::NeedsRarCodecModule:
         ShowMessage(Text("这个 RAR 压缩文件已加密，需要 RAR 解码模块才能解压。"));

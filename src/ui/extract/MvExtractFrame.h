@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <wx/frame.h>
 #include <wx/string.h>
@@ -30,12 +31,14 @@ public:
         ID_SESSION_ENDED = 6007,
     };
 
-    // How a finished folder is opened; the desktop's default handler unless a
-    // test watches the calls.
-    using FolderOpener = void (*)(const wxString& path);
+    // How a finished folder (the file system's bytes) is opened; the desktop's
+    // default handler unless a test watches the calls.
+    using FolderOpener = void (*)(const std::string& path);
     static void SetFolderOpener(FolderOpener opener);
 
-    explicit MvExtractFrame(const wxString& archivePath);
+    // archivePath: the file system's bytes, whatever they are; they go to the
+    // session unchanged and are turned into text only to be shown.
+    explicit MvExtractFrame(std::string archivePath);
     ~MvExtractFrame() override;
 
     void ShowAndStart();
@@ -59,7 +62,7 @@ private:
     void OnProgress(wxThreadEvent& event);
     void OnPasswordRequest(wxThreadEvent& event);
 
-    wxString m_archivePath;
+    const std::string m_archivePath;
     wxStaticText* m_nameLabel = nullptr;
     wxGauge* m_gauge = nullptr;
 
