@@ -14,6 +14,7 @@
 #include "../engine/MvUtf8.h"
 #include "MvArchive.h"
 #include "MvArchiveOpenAction.h"
+#include "MvDecoderRoute.h"
 #include "MvLibarchiveInArchive.h"
 #include "MvVolumeName.h"
 
@@ -39,12 +40,6 @@ bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
                return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
            });
-}
-
-bool IsRar(const MvArchiveFormat* format)
-{
-    const std::wstring name = format->Name();
-    return name == L"Rar" || name == L"Rar5";
 }
 
 std::wstring ExtensionOf(const std::wstring& path)
@@ -265,8 +260,12 @@ HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* str
         return result;
     }
     MvComRef<IInArchive> reader = MvComRef<IInArchive>::Adopt(created);
-    if (IsRar(format) && !MvArchiveEngine::Instance().HasCodecModule()) {
-        reader = MvComRef<IInArchive>(new MvLibarchiveInArchive(reader.Get(), m_action.VolumePaths()));
+    const bool rarDecoders = MvArchiveEngine::Instance().HasRarDecoders();
+    if (MvDecoderRoute::Choose(*format, reader.Get(), rarDecoders) == MvDecoderRoute::Decoder::Libarchive) {
+        const auto kind = MvDecoderRoute::IsRar(format->Name())
+                              ? MvLibarchiveInArchive::Kind::Rar
+                              : MvLibarchiveInArchive::Kind::LibraryLacksMethods;
+        reader = MvComRef<IInArchive>(new MvLibarchiveInArchive(reader.Get(), m_action.VolumePaths(), kind));
     }
     opened.format = format;
     opened.reader = std::move(reader);

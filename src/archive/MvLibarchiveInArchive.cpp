@@ -6,6 +6,7 @@
 
 #include "../engine/MvBstr.h"
 #include "../engine/MvPropVariant.h"
+#include "MvContinuedExtractCallback.h"
 #include "MvLibarchiveReader.h"
 
 namespace {
@@ -81,6 +82,8 @@ public:
         return result != S_OK ? result : m_callback->SetOperationResult(NResult::kUnexpectedEnd);
     }
 
+    UInt64 Completed() const { return m_completed; }
+
 private:
     HRESULT CopyData(MvLibarchiveReader& reader, ISequentialOutStream* out, Int32& operationResult, UInt64& copied)
     {
@@ -116,8 +119,9 @@ private:
 
 }  // namespace
 
-MvLibarchiveInArchive::MvLibarchiveInArchive(IInArchive* listing, std::vector<std::string> volumePaths)
-    : m_listing(listing), m_volumePaths(std::move(volumePaths))
+MvLibarchiveInArchive::MvLibarchiveInArchive(IInArchive* listing, std::vector<std::string> volumePaths,
+                                             Kind kind)
+    : m_listing(listing), m_volumePaths(std::move(volumePaths)), m_kind(kind)
 {
 }
 
@@ -240,7 +244,7 @@ HRESULT MvLibarchiveInArchive::Extract(const UInt32* indices, UInt32 numItems, I
     std::map<std::wstring, std::deque<UInt32>> byPath;
     UInt64 total = 0;
     for (UInt32 i = 0; i < count; ++i) {
-        if (wanted[i] && BoolProperty(i, kpidEncrypted)) {
+        if (m_kind == Kind::Rar && wanted[i] && BoolProperty(i, kpidEncrypted)) {
             return kNeedsRarCodecModule;
         }
         if (wanted[i]) {
@@ -268,17 +272,33 @@ HRESULT MvLibarchiveInArchive::Extract(const UInt32* indices, UInt32 numItems, I
             return result;
         }
     }
-    // Items that the pass never reached (a volume cut short, an entry the
-    // libarchive could not read) are damaged, never quietly left out.
-    bool missing = false;
+    std::vector<UInt32> unreached;
     for (UInt32 i = 0; i < count; ++i) {
         if (wanted[i] && !done[i]) {
-            missing = true;
-            result = run.Missing();
-            if (result != S_OK) {
-                return result;
-            }
+            unreached.push_back(i);
         }
     }
-    return next == MvLibarchiveReader::Next::Failed || missing ? E_FAIL : S_OK;
+    // After a whole pass, what libarchive did not list is the library's own
+    // view of the archive, which the library decodes itself.
+    if (m_kind == Kind::LibraryLacksMethods && next == MvLibarchiveReader::Next::End && !unreached.empty()) {
+        return ExtractThroughLibrary(unreached, testMode, extractCallback, run.Completed());
+    }
+    // Items that the pass never reached (a volume cut short, an entry the
+    // libarchive could not read) are damaged, never quietly left out.
+    for (std::size_t i = 0; i < unreached.size(); ++i) {
+        result = run.Missing();
+        if (result != S_OK) {
+            return result;
+        }
+    }
+    return next == MvLibarchiveReader::Next::Failed || !unreached.empty() ? E_FAIL : S_OK;
+}
+
+HRESULT MvLibarchiveInArchive::ExtractThroughLibrary(const std::vector<UInt32>& indices, Int32 testMode,
+                                                     IArchiveExtractCallback* extractCallback,
+                                                     UInt64 completed)
+{
+    const MvComRef<MvContinuedExtractCallback> continued(
+        new MvContinuedExtractCallback(extractCallback, completed));
+    return m_listing->Extract(indices.data(), static_cast<UInt32>(indices.size()), testMode, continued.Get());
 }

@@ -1,5 +1,5 @@
 // libarchive, loaded on first use. Only a RAR archive without the RAR codec
-// module needs it, and linked into the programs it cost every run, a zip
+// module (or an archive whose methods the library lacks) needs it, and linked into the programs it cost every run, a zip
 // extraction included, about 3 MiB of memory and the start-up of the nine
 // libraries it brings (libxml2 and ICU among them).
 //
@@ -18,9 +18,14 @@
     X(read_free)                      \
     X(read_support_format_rar)        \
     X(read_support_format_rar5)       \
+    X(read_support_format_7zip)       \
+    X(read_support_format_zip)        \
+    X(read_support_format_xar)        \
+    X(read_support_format_lha)        \
+    X(read_support_format_cab)        \
     X(read_open_filenames)            \
     X(read_next_header)               \
-    X(read_data)                      \
+    X(read_data_block)                \
     X(read_data_skip)                 \
     X(error_string)                   \
     X(entry_pathname_w)               \

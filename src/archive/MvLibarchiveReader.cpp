@@ -1,5 +1,6 @@
 #include "MvLibarchiveReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "../engine/MvUtf8.h"
@@ -32,8 +33,14 @@ MvLibarchiveReader::MvLibarchiveReader(const std::vector<std::string>& volumePat
     if (m_archive == nullptr) {
         return;
     }
+    // RAR, and the formats whose methods the library may lack (MvDecoderRoute).
     m_library->read_support_format_rar(m_archive);
     m_library->read_support_format_rar5(m_archive);
+    m_library->read_support_format_7zip(m_archive);
+    m_library->read_support_format_zip(m_archive);
+    m_library->read_support_format_xar(m_archive);
+    m_library->read_support_format_lha(m_archive);
+    m_library->read_support_format_cab(m_archive);
     std::vector<const char*> names;
     for (const std::string& path : volumePaths) {
         names.push_back(path.c_str());
@@ -58,6 +65,10 @@ MvLibarchiveReader::Next MvLibarchiveReader::NextEntry()
     if (!m_open) {
         return Next::Failed;
     }
+    m_block = nullptr;
+    m_blockLeft = 0;
+    m_holeLeft = 0;
+    m_position = 0;
     const int result = m_library->read_next_header(m_archive, &m_entry);
     if (result == ARCHIVE_EOF) {
         return Next::End;
@@ -92,7 +103,37 @@ std::string MvLibarchiveReader::LinkTarget() const
 
 long MvLibarchiveReader::ReadData(void* buffer, std::size_t size)
 {
-    return static_cast<long>(m_library->read_data(m_archive, buffer, size));
+    // Blocks with their offsets rather than archive_read_data, whose copy of
+    // an XAR entry in libarchive 3.6 runs on into the bytes of the entries
+    // before it.
+    while (m_holeLeft == 0 && m_blockLeft == 0) {
+        const void* block = nullptr;
+        std::size_t blockSize = 0;
+        la_int64_t offset = 0;
+        const int result = m_library->read_data_block(m_archive, &block, &blockSize, &offset);
+        if (result == ARCHIVE_EOF) {
+            return 0;
+        }
+        if ((result != ARCHIVE_OK && result != ARCHIVE_WARN) || offset < m_position) {
+            return -1;
+        }
+        m_holeLeft = offset - m_position;
+        m_block = static_cast<const char*>(block);
+        m_blockLeft = blockSize;
+    }
+    std::size_t count = 0;
+    if (m_holeLeft > 0) {
+        count = static_cast<std::size_t>(std::min<std::int64_t>(m_holeLeft, static_cast<std::int64_t>(size)));
+        std::memset(buffer, 0, count);
+        m_holeLeft -= static_cast<std::int64_t>(count);
+    } else {
+        count = std::min(m_blockLeft, size);
+        std::memcpy(buffer, m_block, count);
+        m_block += count;
+        m_blockLeft -= count;
+    }
+    m_position += static_cast<std::int64_t>(count);
+    return static_cast<long>(count);
 }
 
 void MvLibarchiveReader::SkipData()

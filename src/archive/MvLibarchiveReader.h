@@ -1,10 +1,12 @@
-// One pass of libarchive over a RAR archive or volume set, owning the
+// One pass of libarchive over an archive or a RAR volume set, owning the
 // libarchive handle. libarchive turns stored names into wide text through the
 // C library's locale, so the pass runs under a UTF-8 character type on this
 // thread only, whatever locale the process has.
 #pragma once
 
 #include <locale.h>
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -34,7 +36,8 @@ public:
     std::string LinkTarget() const;
 
     // Reads the next block of the current entry's data: its size, 0 at the
-    // end, negative on failure (then Failure() tells the item's result).
+    // end, negative on failure (then Failure() tells the item's result). Gaps
+    // between the blocks libarchive hands out (sparse files) read as zeros.
     long ReadData(void* buffer, std::size_t size);
     void SkipData();
     // The operation result (NArchive::NExtract::NOperationResult) for the last failure.
@@ -48,4 +51,10 @@ private:
     struct archive* m_archive = nullptr;
     struct archive_entry* m_entry = nullptr;
     bool m_open = false;
+    // The current entry's block from libarchive not yet handed out, the zeros
+    // still owed before it, and the entry's offset reached so far.
+    const char* m_block = nullptr;
+    std::size_t m_blockLeft = 0;
+    std::int64_t m_holeLeft = 0;
+    std::int64_t m_position = 0;
 };

@@ -11,6 +11,8 @@
 namespace {
 const char* const kLibraryName = "7z.so";
 const char* const kCodecModuleName = "Codecs/Rar.so";
+// The library's ids of the RAR methods: RAR 1.5, 2, 2.9 (3 and 4) and 5.
+const UInt64 kRarMethodIds[] = {0x40301, 0x40302, 0x40303, 0x40305};
 }  // namespace
 
 MvArchiveEngine& MvArchiveEngine::Instance()
@@ -30,9 +32,8 @@ MvArchiveEngine::MvArchiveEngine()
     m_firstLibrary = library.get();
     m_libraries.push_back(std::move(library));
 
-    const MvComRef<MvExternalCodec> bridge(new MvExternalCodec());
-    bridge->LoadModule(CodecModulePath(*m_firstLibrary));
-    m_codecBridge = MvComRef<ICompressCodecsInfo>(bridge.Get());
+    m_codecBridge = MvComRef<MvExternalCodec>(new MvExternalCodec());
+    m_codecBridge->LoadModule(CodecModulePath(*m_firstLibrary));
     m_firstLibrary->SetCodecs(m_codecBridge.Get());
 }
 
@@ -117,6 +118,21 @@ bool MvArchiveEngine::HasCodecModule() const
 {
     UInt32 methods = 0;
     return m_codecBridge->GetNumMethods(&methods) == S_OK && methods != 0;
+}
+
+bool MvArchiveEngine::HasRarDecoders() const
+{
+    return OffersRarDecoders(*m_codecBridge.Get());
+}
+
+bool MvArchiveEngine::OffersRarDecoders(const MvExternalCodec& codecs)
+{
+    for (const UInt64 id : kRarMethodIds) {
+        if (!codecs.OffersDecoder(id)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 IOutArchive* MvArchiveEngine::CreateSevenZipOutArchive() const

@@ -36,6 +36,11 @@ public:
     const MvArchiveLibrary& FirstLibrary() const { return *m_firstLibrary; }
     // Whether a codec module beside the library adds methods (the RAR decoders).
     bool HasCodecModule() const;
+    // Whether a loaded codec module offers every RAR decoder (RAR 1.5 to 5),
+    // so that the library decodes RAR archives itself.
+    bool HasRarDecoders() const;
+    // The same question for any bridge (a test's, with its own modules).
+    static bool OffersRarDecoders(const MvExternalCodec& codecs);
 
     // Where the codec module of library lies: Codecs/Rar.so in the folder the
     // library was loaded from, else in the one the build found it in. Always
@@ -51,6 +56,6 @@ private:
     // The library keeps the bridge for the rest of the process without
     // counting it; the engine is never destroyed, so this reference is the
     // one that keeps it alive.
-    MvComRef<ICompressCodecsInfo> m_codecBridge;
+    MvComRef<MvExternalCodec> m_codecBridge;
     std::vector<std::unique_ptr<MvArchiveLibrary>> m_libraries;
 };

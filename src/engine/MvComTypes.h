@@ -103,6 +103,16 @@ enum MvPropId : PROPID {
     kpidHardLink = 90,
 };
 
+// Properties a codec module answers per method (GetMethodProperty).
+namespace MvMethodProp {
+enum : PROPID {
+    // The method's id (VT_UI8).
+    kId = 0,
+    // Whether the module can create a decoder for the method (VT_BOOL).
+    kDecoderIsAssigned = 7,
+};
+}
+
 // Bits of kpidErrorFlags.
 namespace MvArchiveErrorFlag {
 enum : UInt32 {

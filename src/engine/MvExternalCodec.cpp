@@ -1,6 +1,7 @@
 #include "MvExternalCodec.h"
 
 #include "MvBoundaryGuard.h"
+#include "MvPropVariant.h"
 
 HRESULT MvExternalCodec::LoadModule(const std::string& path)
 {
@@ -10,6 +11,26 @@ HRESULT MvExternalCodec::LoadModule(const std::string& path)
         m_modules.push_back(Entry{count, std::move(module)});
     }
     return S_OK;
+}
+
+bool MvExternalCodec::OffersDecoder(UInt64 methodId) const
+{
+    for (const Entry& entry : m_modules) {
+        for (UInt32 local = 0; local < entry.methodCount; ++local) {
+            MvPropVariant id;
+            if (entry.module->GetMethodProperty(local, MvMethodProp::kId, &id) != S_OK || id.vt != VT_UI8 ||
+                id.uhVal != methodId) {
+                continue;
+            }
+            // A module that does not say otherwise decodes what it lists.
+            MvPropVariant decoder;
+            entry.module->GetMethodProperty(local, MvMethodProp::kDecoderIsAssigned, &decoder);
+            if (decoder.vt != VT_BOOL || decoder.boolVal != VARIANT_FALSE) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 HRESULT MvExternalCodec::QueryInterface(const GUID& iid, void** out)

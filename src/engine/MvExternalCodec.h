@@ -17,6 +17,8 @@ public:
 
     // Loading failures leave the bridge unchanged; always S_OK.
     HRESULT LoadModule(const std::string& path);
+    // Whether a loaded module offers a decoder for the method with this id.
+    bool OffersDecoder(UInt64 methodId) const;
 
     MV_IUNKNOWN_FORWARDERS(MvExternalCodec)
 

@@ -40,10 +40,25 @@ MV_TEST_EXPORT HRESULT GetNumberOfMethods(UInt32* count)
 
 // The library reads a method's id as VT_UI8 and skips a method whose id has any
 // other type, so the VT_UI4 identities below never become methods it uses.
+// Built with MV_TEST_FIRST_METHOD_ID, the module lists real ids from that one
+// on, with decoders, for the system's own questions about what is offered; such
+// a module is never handed to the library.
 MV_TEST_EXPORT HRESULT GetMethodProperty(UInt32 index, PROPID propId, PROPVARIANT* value)
 {
     g_calls[mvtestcodec::kMethodPropertyCalls].fetch_add(1);
     std::memset(value, 0, sizeof(PROPVARIANT));
+#ifdef MV_TEST_FIRST_METHOD_ID
+    if (propId == MvMethodProp::kId) {
+        value->vt = VT_UI8;
+        value->uhVal = MV_TEST_FIRST_METHOD_ID + index;
+        return S_OK;
+    }
+    if (propId == MvMethodProp::kDecoderIsAssigned) {
+        value->vt = VT_BOOL;
+        value->boolVal = VARIANT_TRUE;
+        return S_OK;
+    }
+#endif
     value->vt = VT_UI4;
     value->ulVal = mvtestcodec::PropertyIdentity(MV_TEST_MODULE_TAG, index, propId);
     return S_OK;

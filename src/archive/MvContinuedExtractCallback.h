@@ -1,0 +1,28 @@
+// Hands a second extraction pass's calls on to the extraction's callback as
+// if both passes were one: the first pass announced the total, and progress
+// goes on from where the first pass left it. Every other interface the library
+// asks for (messages, passwords) is the extraction callback's own.
+#pragma once
+
+#include "../engine/MvComRef.h"
+#include "../engine/MvIUnknownImpl.h"
+#include "../engine/MvInterfaces.h"
+
+class MvContinuedExtractCallback : public IArchiveExtractCallback,
+                                   public MvIUnknownImpl<MvContinuedExtractCallback> {
+public:
+    // A reference to callback is taken.
+    MvContinuedExtractCallback(IArchiveExtractCallback* callback, UInt64 completedBefore);
+
+    MV_IUNKNOWN_FORWARDERS(MvContinuedExtractCallback)
+
+    HRESULT SetTotal(UInt64 total) override;
+    HRESULT SetCompleted(const UInt64* completeValue) override;
+    HRESULT GetStream(UInt32 index, ISequentialOutStream** outStream, Int32 askExtractMode) override;
+    HRESULT PrepareOperation(Int32 askExtractMode) override;
+    HRESULT SetOperationResult(Int32 opRes) override;
+
+private:
+    MvComRef<IArchiveExtractCallback> m_callback;
+    const UInt64 m_completedBefore;
+};
