@@ -51,6 +51,8 @@ HRESULT MvArchiveOpenAction::Run()
     m_folder = slash == std::string::npos ? std::string(".") : given.substr(0, slash == 0 ? 1 : slash);
     m_openName = slash == std::string::npos ? given : given.substr(slash + 1);
     m_missingVolumes.clear();
+    m_cutShort = false;
+    m_readerErrors.clear();
 
     // Any volume of a set opens the whole set, from its first volume when that is there.
     const std::string first = MvVolumeName(m_openName).First();
@@ -76,7 +78,7 @@ bool MvArchiveOpenAction::SiblingExists(const std::string& name) const
     return IsRegularFile(m_folder + "/" + name);
 }
 
-std::string MvArchiveOpenAction::MissingVolume() const
+std::string MvArchiveOpenAction::MissingVolume(bool setCutShort) const
 {
     for (const std::string& name : m_missingVolumes) {
         const std::string next = MvVolumeName(name).Next();
@@ -84,7 +86,20 @@ std::string MvArchiveOpenAction::MissingVolume() const
             return name;
         }
     }
-    return m_missingVolumes.empty() ? std::string() : m_missingVolumes.back();
+    if (m_missingVolumes.empty()) {
+        return std::string();
+    }
+    const std::string& last = m_missingVolumes.back();
+    const bool named = m_readerErrors.find(last) != std::string::npos;
+    return setCutShort || m_cutShort || named ? last : std::string();
+}
+
+void MvArchiveOpenAction::NoteOpenDamage(const MvOpenDamage& damage)
+{
+    m_cutShort = m_cutShort || damage.cutShort;
+    if (!damage.errorText.empty()) {
+        m_readerErrors += damage.errorText + "\n";
+    }
 }
 
 HRESULT MvArchiveOpenAction::QueryInterface(const GUID& iid, void** out)

@@ -10,6 +10,7 @@
 
 #include "../engine/MvIUnknownImpl.h"
 #include "../engine/MvInterfaces.h"
+#include "../engine/MvReaderDamage.h"
 #include "MvArchiveOpenActionDelegate.h"
 #include "MvNameEncoding.h"
 
@@ -33,9 +34,15 @@ public:
     MvArchive* GetArchive() const { return m_archive; }
 
     // The file of a volume set that the opening needed and did not find (a
-    // file name, no folder): one missing before a volume that exists, else the
-    // last one asked for. Empty when every volume asked for was there.
-    std::string MissingVolume() const;
+    // file name, no folder): one missing before a volume that exists; else the
+    // last one asked for, but only when the set is known to be incomplete
+    // (setCutShort: its items ended early; or a reader found the archive's end
+    // missing, or named that volume as missing), for the library also asks for
+    // the volume after the last one just to learn that the set has ended.
+    // Empty when none is missing.
+    std::string MissingVolume(bool setCutShort = false) const;
+    // What a reader told of the archive while opening it.
+    void NoteOpenDamage(const MvOpenDamage& damage);
     // Starts the volume list of one attempt to open the set with a format.
     void BeginAttempt();
     // The file-system paths of the volumes handed to the library in this
@@ -64,5 +71,8 @@ private:
     std::string m_openName;
     std::vector<std::string> m_volumePaths;
     std::vector<std::string> m_missingVolumes;
+    bool m_cutShort = false;
+    // The readers' error texts of this opening.
+    std::string m_readerErrors;
     MvNameEncoding m_nameEncoding;
 };

@@ -255,7 +255,9 @@ HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* str
     m_action.BeginAttempt();
     stream->Seek(0, kSeekSet, nullptr);
     IInArchive* created = nullptr;
-    const HRESULT result = MvArchiveEngine::Instance().OpenWithFormat(stream, format, &m_action, &created);
+    MvOpenDamage damage;
+    const HRESULT result = MvArchiveEngine::Instance().OpenWithFormat(stream, format, &m_action, &created, &damage);
+    m_action.NoteOpenDamage(damage);
     if (result != S_OK) {
         return result;
     }

@@ -66,6 +66,7 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
     const HRESULT opened = action->Run();
     std::unique_ptr<MvArchive> archive(action->GetArchive());
     m_missingVolume = action->MissingVolume();
+    m_volumeAfterLast = action->MissingVolume(true);
     bool refused;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -132,6 +133,9 @@ void MvExtractSession::Extract(const MvArchive& archive)
         }
         if (m_itemFailed) {
             // Items cut short in a set that lacks a volume: the volume is the cause.
+            if (m_missingVolume.empty() && m_itemCutShort) {
+                m_missingVolume = m_volumeAfterLast;
+            }
             Finish(m_missingVolume.empty() ? Verdict::DamagedItems : Verdict::VolumeMissing,
                    extracted != S_OK ? extracted : E_FAIL);
             return;
@@ -147,6 +151,7 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive)
         std::lock_guard<std::mutex> lock(m_lock);
         m_wrongPassword = false;
         m_itemFailed = false;
+        m_itemCutShort = false;
         m_passwordGiven = false;
     }
     m_total = 0;
@@ -294,6 +299,7 @@ HRESULT MvExtractSession::SetOperationResult(Int32 operationResult)
     }
     // A damaged item must not let the extraction pass for a success.
     m_itemFailed = true;
+    m_itemCutShort = m_itemCutShort || operationResult == NResult::kUnexpectedEnd;
     return E_FAIL;
 }
 
@@ -302,6 +308,7 @@ HRESULT MvExtractSession::ReportExtractResult(UInt32 /*indexType*/, UInt32 /*ind
     if (IsDamagedResult(operationResult)) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_itemFailed = true;
+        m_itemCutShort = m_itemCutShort || operationResult == NResult::kUnexpectedEnd;
     }
     return S_OK;
 }

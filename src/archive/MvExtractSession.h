@@ -129,6 +129,8 @@ private:
     bool m_passwordRefused = false;
     bool m_wrongPassword = false;
     bool m_itemFailed = false;
+    // An item ended before its data did (the set may lack its last volume).
+    bool m_itemCutShort = false;
     bool m_passwordGiven = false;
 
     // Set by Cancel on any thread, read by the running thread; written under
@@ -141,6 +143,9 @@ private:
     // The running thread's own; read by others only after Run has returned.
     std::string m_destination;
     std::string m_missingVolume;
+    // The volume asked for after the last one found; missing only if items
+    // then come out cut short.
+    std::string m_volumeAfterLast;
     // The highest folder this run made; empty when it made none.
     std::string m_createdFolder;
     Verdict m_verdict = Verdict::NotRun;

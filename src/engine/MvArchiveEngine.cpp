@@ -89,7 +89,7 @@ HRESULT MvArchiveEngine::OpenArchive(const std::string& path, IArchiveOpenCallba
 }
 
 HRESULT MvArchiveEngine::OpenWithFormat(IInStream* stream, const MvArchiveFormat* format,
-                                        IArchiveOpenCallback* callback, IInArchive** out) const
+                                        IArchiveOpenCallback* callback, IInArchive** out, MvOpenDamage* damage) const
 {
     IInArchive* created = nullptr;
     const HRESULT creation = format->CreateInArchive(&created);
@@ -100,13 +100,21 @@ HRESULT MvArchiveEngine::OpenWithFormat(IInStream* stream, const MvArchiveFormat
     // Start position 0: data in front of the archive (self-extractors) is not searched.
     const UInt64 maxStart = 0;
     const HRESULT opened = reader->Open(stream, &maxStart, callback);
+    const UInt64 size = MvStreamSize(stream);
     if (opened != S_OK) {
+        // A reader that refuses an archive cut short may still say so.
+        if (damage != nullptr) {
+            *damage = MvReaderOpenDamage(reader.Get(), size);
+        }
         return opened;
     }
     // The library opens some damaged archives and only flags the damage: a ZIP
     // cut short is read from its local headers, and the items cut off would
     // vanish from an extraction that reports success.
-    if (MvReaderReportsDamage(reader.Get(), MvStreamSize(stream))) {
+    if (MvReaderReportsDamage(reader.Get(), size)) {
+        if (damage != nullptr) {
+            *damage = MvReaderOpenDamage(reader.Get(), size);
+        }
         reader->Close();
         return E_FAIL;
     }

@@ -13,6 +13,7 @@
 
 class MvArchiveFormat;
 class MvExternalCodec;
+struct MvOpenDamage;
 
 class MvArchiveEngine {
 public:
@@ -28,8 +29,10 @@ public:
     // given, receives the file's size (kMvUnknownSize when it cannot be read).
     HRESULT OpenArchive(const std::string& path, IArchiveOpenCallback* callback, const MvArchiveFormat** format,
                         IInArchive** reader, UInt64* archiveSize = nullptr) const;
-    HRESULT OpenWithFormat(IInStream* stream, const MvArchiveFormat* format,
-                           IArchiveOpenCallback* callback, IInArchive** out) const;
+    // damage, when given, receives what the reader told of an archive it
+    // could not open whole.
+    HRESULT OpenWithFormat(IInStream* stream, const MvArchiveFormat* format, IArchiveOpenCallback* callback,
+                           IInArchive** out, MvOpenDamage* damage = nullptr) const;
     IOutArchive* CreateSevenZipOutArchive() const;
     IOutArchive* CreateZipOutArchive() const;
 

@@ -116,6 +116,9 @@ enum : PROPID {
 // Bits of kpidErrorFlags.
 namespace MvArchiveErrorFlag {
 enum : UInt32 {
+    // The archive ends before its headers say it does: cut short, or a volume
+    // after the last one given is missing.
+    kUnexpectedEnd = 1u << 5,
     // Bytes follow the archive's end: the archive itself is whole, so this is a
     // warning (7z t passes such archives too).
     kDataAfterEnd = 1u << 6,

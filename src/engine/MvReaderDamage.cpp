@@ -1,6 +1,8 @@
 #include "MvReaderDamage.h"
 
+#include "MvBstr.h"
 #include "MvPropVariant.h"
+#include "MvUtf8.h"
 
 UInt64 MvStreamSize(IInStream* stream)
 {
@@ -11,6 +13,32 @@ UInt64 MvStreamSize(IInStream* stream)
     }
     stream->Seek(static_cast<Int64>(position), 0, nullptr);
     return size;
+}
+
+namespace {
+
+bool ClaimsMoreThan(IInArchive* reader, UInt64 archiveSize)
+{
+    MvPropVariant physical;
+    reader->GetArchiveProperty(kpidPhySize, &physical);
+    return archiveSize != kMvUnknownSize && physical.vt == VT_UI8 && physical.uhVal > archiveSize;
+}
+
+}  // namespace
+
+MvOpenDamage MvReaderOpenDamage(IInArchive* reader, UInt64 archiveSize)
+{
+    MvOpenDamage damage;
+    MvPropVariant flags;
+    reader->GetArchiveProperty(kpidErrorFlags, &flags);
+    damage.cutShort = (flags.vt == VT_UI4 && (flags.ulVal & MvArchiveErrorFlag::kUnexpectedEnd) != 0) ||
+                      ClaimsMoreThan(reader, archiveSize);
+    MvPropVariant text;
+    reader->GetArchiveProperty(kpidError, &text);
+    if (text.vt == VT_BSTR && text.bstrVal != nullptr) {
+        damage.errorText = mvutf8::FromWide(mvcom::BstrToWString(text.bstrVal));
+    }
+    return damage;
 }
 
 bool MvReaderReportsDamage(IInArchive* reader, UInt64 archiveSize)
@@ -25,7 +53,5 @@ bool MvReaderReportsDamage(IInArchive* reader, UInt64 archiveSize)
     if (text.vt == VT_BSTR && text.bstrVal != nullptr && text.bstrVal[0] != 0) {
         return true;
     }
-    MvPropVariant physical;
-    reader->GetArchiveProperty(kpidPhySize, &physical);
-    return archiveSize != kMvUnknownSize && physical.vt == VT_UI8 && physical.uhVal > archiveSize;
+    return ClaimsMoreThan(reader, archiveSize);
 }

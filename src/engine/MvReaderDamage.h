@@ -5,6 +5,8 @@
 // the archive's end are a warning only, as 7z t treats them.
 #pragma once
 
+#include <string>
+
 #include "MvInterfaces.h"
 
 // The reader's flags and error text, and a physical size beyond the file's own
@@ -12,6 +14,17 @@
 // trusts its headers tells of an archive cut short.
 constexpr UInt64 kMvUnknownSize = ~UInt64(0);
 bool MvReaderReportsDamage(IInArchive* reader, UInt64 archiveSize);
+
+// What a reader tells of an archive it could not open whole.
+struct MvOpenDamage {
+    // The archive ends before its headers say it does (the reader's flag, or
+    // headers that claim more bytes than the file has): cut short, or a
+    // volume after the last one given is missing.
+    bool cutShort = false;
+    // The reader's own error text in UTF-8; it may name a missing volume.
+    std::string errorText;
+};
+MvOpenDamage MvReaderOpenDamage(IInArchive* reader, UInt64 archiveSize);
 
 // The size of the file behind stream, or kMvUnknownSize; the position is kept.
 UInt64 MvStreamSize(IInStream* stream);

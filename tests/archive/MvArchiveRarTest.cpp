@@ -11,6 +11,7 @@
 #include "MvArchiveTestSupport.h"
 #include "MvRecordingDelegate.h"
 #include "archive/MvArchiveOpenAction.h"
+#include "archive/MvExtractSession.h"
 #include "archive/MvLibarchiveInArchive.h"
 #include "engine/MvArchiveEngine.h"
 #include "engine/MvComRef.h"
@@ -227,6 +228,24 @@ TEST_F(MvArchiveRarSetTest, AMissingFirstVolumeIsNamed)
     const Extraction ours = Extract(m_work / Part(2), m_work / "out");
     EXPECT_TRUE(ours.opened != S_OK || ours.extracted != S_OK || !AllOk(ours.results));
     EXPECT_EQ(ours.missingVolume, Part(1));
+}
+
+// The set lacks its last volume, which the seventh volume says must follow;
+// the whole set, by contrast, names nothing.
+TEST_F(MvArchiveRarSetTest, AMissingLastVolumeIsNamedAndAWholeSetNamesNone)
+{
+    CopySet(8);
+    MvExtractSession cut((m_work / Part(1)).string(), nullptr);
+    cut.SetDestination((m_work / "cut").string());
+    EXPECT_EQ(cut.Run(), MvExtractSession::Verdict::VolumeMissing);
+    EXPECT_EQ(cut.MissingVolume(), Part(8));
+    EXPECT_FALSE(fs::exists(m_work / "cut"));
+
+    fs::copy_file(Fixture(Part(8)), m_work / Part(8));
+    MvExtractSession whole((m_work / Part(1)).string(), nullptr);
+    whole.SetDestination((m_work / "whole").string());
+    EXPECT_EQ(whole.Run(), MvExtractSession::Verdict::Succeeded);
+    EXPECT_EQ(whole.MissingVolume(), "");
 }
 
 class MvArchiveRarEncryptedTest : public MvArchiveRarTest {};

@@ -7,6 +7,7 @@
 #include "MvArchiveTestSupport.h"
 #include "MvRecordingDelegate.h"
 #include "archive/MvArchiveOpenAction.h"
+#include "archive/MvExtractSession.h"
 #include "engine/MvBstr.h"
 #include "engine/MvComRef.h"
 #include "engine/MvPropVariant.h"
@@ -16,6 +17,7 @@ namespace {
 
 namespace fs = boost::filesystem;
 using Tree = std::map<std::string, std::string>;
+using Verdict = MvExtractSession::Verdict;
 
 std::string Pattern(std::size_t size, char seed)
 {
@@ -107,6 +109,59 @@ TEST_P(MvArchiveVolumeTest, AMissingVolumeFailsAndIsNamed)
     }
 }
 
+// Through the session, as the window and mvarc see it: a volume is named only
+// when the set is really incomplete. A whole set whose last volume is damaged
+// fails as damaged (the library still asked for the volume after the last).
+TEST_P(MvArchiveVolumeTest, OnlyAVolumeThatIsReallyMissingIsNamed)
+{
+    struct Case {
+        const char* name;
+        int removed;     // 0: none
+        bool damageLast; // bytes of the last volume's data flipped
+        Verdict verdict;
+        int named; // the volume named missing; 0: none
+    };
+    const Case cases[] = {
+        {"whole set, last volume damaged", 0, true, Verdict::DamagedItems, 0},
+        {"middle volume removed", 2, false, Verdict::VolumeMissing, 2},
+        {"last volume removed", 3, false, Verdict::VolumeMissing, 3},
+    };
+    const fs::path pristine = m_dir / "pristine";
+    fs::create_directories(pristine);
+    for (int number : {1, 2, 3}) {
+        fs::copy_file(Volume(number), pristine / Volume(number).filename());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int number : {1, 2, 3}) {
+            fs::remove(Volume(number));
+            fs::copy_file(pristine / Volume(number).filename(), Volume(number));
+        }
+        if (c.removed != 0) {
+            fs::remove(Volume(c.removed));
+        }
+        if (c.damageLast) {
+            // Early in the last volume: the stored data of the first file, far
+            // from the headers at the end.
+            std::string bytes = mvtest::ReadFile(Volume(3));
+            ASSERT_GT(bytes.size(), 4200u);
+            for (std::size_t at = 4000; at < 4200; ++at) {
+                bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+            }
+            mvtest::WriteFile(Volume(3), bytes);
+            const mvtest::CommandResult tested = mvtest::Run({"7z", "t", Volume(1).string()});
+            ASSERT_NE(tested.exitCode, 0) << "the damage went unnoticed by 7z t";
+        }
+        MvExtractSession session(Volume(1).string(), nullptr);
+        const fs::path out = m_dir / "out";
+        session.SetDestination(out.string());
+        EXPECT_EQ(session.Run(), c.verdict);
+        EXPECT_EQ(session.MissingVolume(),
+                  c.named == 0 ? std::string() : Volume(c.named).filename().string());
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, MvArchiveVolumeTest,
                          ::testing::Values(SetCase{"Split7z", "7z", "set.7z"}, SetCase{"SplitZip", "zip", "set.zip"}),
                          [](const ::testing::TestParamInfo<SetCase>& info) { return info.param.name; });
@@ -148,7 +203,10 @@ TEST(MvArchiveOpenVolumeCallbackTest, HandsOutSiblingsOfTheArchiveFolderOnly)
         EXPECT_EQ(volumes->GetStream(refused, &stream), S_FALSE) << mvutf8::FromWide(refused);
         EXPECT_EQ(stream, nullptr);
     }
-    EXPECT_EQ(action->MissingVolume(), "x.part3.rar");
+    // Asked for and not there, yet nothing says the set goes on: the library
+    // asks for the volume after the last one just to learn that the set ended.
+    EXPECT_EQ(action->MissingVolume(), "");
+    EXPECT_EQ(action->MissingVolume(true), "x.part3.rar");
 }
 
 }  // namespace
