@@ -338,6 +338,24 @@ TEST_F(CreateArchiveFrame, ADropAddsInOrderAndRefreshesOnce)
     EXPECT_TRUE(CommandsEnabled(true));
 }
 
+// A dropped path comes as the toolkit's file-name text; a folder and a file
+// name holding 0xFE, which is not UTF-8, are listed with their own bytes.
+TEST_F(CreateArchiveFrame, ADroppedPathThatIsNotUtf8KeepsItsBytes)
+{
+    auto* frame = Open<CountingFrame>();
+    const fs::path file = File("box_\xfe/data_\xfe.txt");
+    wxArrayString dropped;
+    dropped.push_back(wxString(file.string().c_str(), *wxConvFileName));
+    ASSERT_FALSE(dropped[0].empty());
+    auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    MV_EXPECT_NO_DIALOG(EXPECT_TRUE(target->OnDropFiles(10, 10, dropped)));
+    const std::vector<MvFileListItem> items = frame->Model()->GetItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].m_path, file.string());
+    EXPECT_EQ(items[0].m_size, 1u);
+}
+
 TEST_F(CreateArchiveFrame, UnreadablePathsAreNamedOnceAndTheBatchGoesOn)
 {
     auto* frame = Open<CountingFrame>();

@@ -16,6 +16,7 @@
 #include <wx/utils.h>
 
 #include "app/MvDesktop.h"
+#include "app/MvPathText.h"
 #include "app/MvPreferences.h"
 #include "compress/MvArchiveDestination.h"
 #include "engine/MvUtf8.h"
@@ -354,7 +355,9 @@ void MvCreateArchiveFrame::AddPaths(const wxArrayString& paths)
         MvCreateArchiveFileListModel::Batch batch(*m_model);
         for (const wxString& path : paths) {
             wxString reason;
-            const auto result = m_model->AddPath(ToBytes(path), reason);
+            // Drops and file dialogs hand paths over as the toolkit's
+            // file-name text, which gives back bytes that are not UTF-8.
+            const auto result = m_model->AddPath(MvPathText::FileSystemBytes(path), reason);
             if (result == MvCreateArchiveFileListModel::AddResult::Unreadable) {
                 refused.push_back(wxString::Format(Text("%s（%s）"), path, reason));
             }
