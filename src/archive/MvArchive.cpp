@@ -23,6 +23,18 @@ MvArchive::MvArchive(const std::wstring& path, const MvArchiveFormat* format, II
     ReadItems(nameEncoding);
 }
 
+MvArchive::MvArchive(const MvArchive& first, IInArchive* reader, UInt64 archiveSize)
+    : m_path(first.m_path),
+      m_reader(MvComRef<IInArchive>::Adopt(reader)),
+      m_format(first.m_format),
+      m_itemCount(first.m_itemCount),
+      m_archiveSize(archiveSize),
+      m_items(first.m_items),
+      m_nameCharset(first.m_nameCharset),
+      m_reopenPath(first.m_reopenPath)
+{
+}
+
 MvArchive::~MvArchive() = default;
 
 std::wstring MvArchive::ArchiveFileName() const
@@ -45,10 +57,12 @@ void MvArchive::ReadItems(const MvNameEncoding& nameEncoding)
     MvItemNameDecoder decoder(nameEncoding, legacyFormat);
     decoder.DecodeAll(paths);
     m_nameCharset = decoder.Charset();
-    m_items.reserve(m_itemCount);
+    auto items = std::make_shared<std::vector<MvArchiveItem>>();
+    items->reserve(m_itemCount);
     for (UInt32 i = 0; i < m_itemCount; ++i) {
-        m_items.emplace_back(i, ReadIsFolder(i), std::move(paths[i]));
+        items->emplace_back(i, ReadIsFolder(i), std::move(paths[i]));
     }
+    m_items = std::move(items);
 }
 
 std::string MvArchive::ReadPathBytes(UInt32 index, bool charsMayBeBytes) const
@@ -94,12 +108,20 @@ bool MvArchive::ReadIsFolder(UInt32 index) const
 
 const MvArchiveItem* MvArchive::GetItem(UInt32 index) const
 {
-    return index < m_items.size() ? &m_items[index] : nullptr;
+    return index < m_items->size() ? &(*m_items)[index] : nullptr;
 }
 
 HRESULT MvArchive::ExtractAll(IArchiveExtractCallback* callback) const
 {
     return m_reader->Extract(nullptr, kAllItems, 0, callback);
+}
+
+HRESULT MvArchive::ExtractItems(const std::vector<UInt32>& indices, IArchiveExtractCallback* callback) const
+{
+    if (indices.empty()) {
+        return S_OK;
+    }
+    return m_reader->Extract(indices.data(), static_cast<UInt32>(indices.size()), 0, callback);
 }
 
 void MvArchive::ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const

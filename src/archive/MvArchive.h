@@ -22,12 +22,18 @@ public:
     // its size is checked after an extraction.
     MvArchive(const std::wstring& path, const MvArchiveFormat* format, IInArchive* reader,
               UInt64 archiveSize = ~UInt64(0), const MvNameEncoding& nameEncoding = MvNameEncoding());
+    // Another reader of the same archive, for another thread: it takes over
+    // the caller's reference to reader and shares first's items, names and
+    // all, so that every reader writes the same paths.
+    MvArchive(const MvArchive& first, IInArchive* reader, UInt64 archiveSize);
     ~MvArchive();
     MvArchive(const MvArchive&) = delete;
     MvArchive& operator=(const MvArchive&) = delete;
 
     const MvArchiveItem* GetItem(UInt32 index) const;
     HRESULT ExtractAll(IArchiveExtractCallback* callback) const;
+    // The items given, in ascending order.
+    HRESULT ExtractItems(const std::vector<UInt32>& indices, IArchiveExtractCallback* callback) const;
     // One of the reader's item properties; the value stays VT_EMPTY when the
     // reader has none.
     void ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const;
@@ -39,6 +45,12 @@ public:
     UInt32 ItemCount() const { return m_itemCount; }
     // The character set that names not in UTF-8 were decoded from; "" for none.
     const std::string& NameCharset() const { return m_nameCharset; }
+
+    // The file (as the file system's bytes) on which another reader opens
+    // this archive with Format(), from its start. Empty when the archive came
+    // from several volumes, from inside another file or through libarchive.
+    const std::string& ReopenPath() const { return m_reopenPath; }
+    void SetReopenPath(std::string path) { m_reopenPath = std::move(path); }
 
 private:
     void ReadItems(const MvNameEncoding& nameEncoding);
@@ -53,6 +65,8 @@ private:
     UInt32 m_itemCount = 0;
     UInt64 m_archiveSize;
     // Entry i is the item with index i, so the vector itself is the index.
-    std::vector<MvArchiveItem> m_items;
+    // Shared, read-only, by the readers of one archive.
+    std::shared_ptr<const std::vector<MvArchiveItem>> m_items;
     std::string m_nameCharset;
+    std::string m_reopenPath;
 };

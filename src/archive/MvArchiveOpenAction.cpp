@@ -13,6 +13,8 @@
 #include "../engine/MvFileInStream.h"
 #include "../engine/MvPropVariant.h"
 #include "../engine/MvUtf8.h"
+#include "../engine/MvReaderDamage.h"
+#include "MvArchive.h"
 #include "MvArchiveOpener.h"
 #include "MvVolumeName.h"
 
@@ -44,12 +46,18 @@ MvArchiveOpenAction::MvArchiveOpenAction(std::string path, MvArchiveOpenActionDe
 {
 }
 
-HRESULT MvArchiveOpenAction::Run()
+void MvArchiveOpenAction::SplitPath()
 {
     const std::string& given = m_path;
     const std::size_t slash = given.rfind('/');
     m_folder = slash == std::string::npos ? std::string(".") : given.substr(0, slash == 0 ? 1 : slash);
     m_openName = slash == std::string::npos ? given : given.substr(slash + 1);
+}
+
+HRESULT MvArchiveOpenAction::Run()
+{
+    SplitPath();
+    const std::size_t slash = m_path.rfind('/');
     m_missingVolumes.clear();
     m_cutShort = false;
     m_readerErrors.clear();
@@ -66,6 +74,35 @@ HRESULT MvArchiveOpenAction::Run()
         }
     }
     return MvArchiveOpener(*this).Open(openPath, &m_archive);
+}
+
+HRESULT MvArchiveOpenAction::OpenAnotherReader(const MvArchive& first, std::unique_ptr<MvArchive>& out)
+{
+    m_path = first.ReopenPath();
+    if (m_path.empty()) {
+        return E_FAIL;
+    }
+    SplitPath();
+    m_missingVolumes.clear();
+    BeginAttempt();
+    const MvComRef<MvFileInStream> stream(new MvFileInStream(m_path.c_str()));
+    if (!stream->IsOpen()) {
+        return MvResultFromErrno(stream->LastError());
+    }
+    IInArchive* created = nullptr;
+    const HRESULT opened = MvArchiveEngine::Instance().OpenWithFormat(stream.Get(), first.Format(), this, &created);
+    if (opened != S_OK) {
+        return opened;
+    }
+    MvComRef<IInArchive> reader = MvComRef<IInArchive>::Adopt(created);
+    // The file changed under us, say: its items are not those of the table.
+    UInt32 count = 0;
+    if (reader->GetNumberOfItems(&count) != S_OK || count != first.ItemCount()) {
+        reader->Close();
+        return E_FAIL;
+    }
+    out = std::make_unique<MvArchive>(first, reader.Detach(), MvStreamSize(stream.Get()));
+    return S_OK;
 }
 
 void MvArchiveOpenAction::BeginAttempt()

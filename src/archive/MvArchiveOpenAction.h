@@ -5,6 +5,7 @@
 // One action serves one attempt; the caller of GetArchive takes the archive over.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     const MvNameEncoding& NameEncoding() const { return m_nameEncoding; }
     HRESULT Run();
     MvArchive* GetArchive() const { return m_archive; }
+    // Instead of Run: opens another reader of first (whose ReopenPath is
+    // set) with its format, for another thread; the caller takes it over.
+    HRESULT OpenAnotherReader(const MvArchive& first, std::unique_ptr<MvArchive>& out);
 
     // The file of a volume set that the opening needed and did not find (a
     // file name, no folder): one missing before a volume that exists; else the
@@ -60,6 +64,8 @@ public:
     HRESULT CryptoGetTextPassword2(Int32* passwordIsDefined, BSTR* password) override;
 
 private:
+    // Sets m_folder and m_openName from m_path.
+    void SplitPath();
     bool SiblingExists(const std::string& name) const;
 
     std::string m_path;

@@ -115,8 +115,12 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
     if (result != S_OK) {
         return claimed && m_firstFailure != S_FALSE ? m_firstFailure : E_FAIL;
     }
+    const bool wholePlainFile = !m_firstVolume && opened.stream == input.Get() && m_action.VolumePaths().size() == 1;
     *out = new MvArchive(mvutf8::ToWide(path), opened.format, opened.reader.Detach(), opened.size,
                          m_action.NameEncoding());
+    if (!opened.throughLibarchive && wholePlainFile) {
+        (*out)->SetReopenPath(path);
+    }
     return S_OK;
 }
 
@@ -263,7 +267,9 @@ HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* str
     }
     MvComRef<IInArchive> reader = MvComRef<IInArchive>::Adopt(created);
     const bool rarDecoders = MvArchiveEngine::Instance().HasRarDecoders();
+    opened.throughLibarchive = false;
     if (MvDecoderRoute::Choose(*format, reader.Get(), rarDecoders) == MvDecoderRoute::Decoder::Libarchive) {
+        opened.throughLibarchive = true;
         const auto kind = MvDecoderRoute::IsRar(format->Name())
                               ? MvLibarchiveInArchive::Kind::Rar
                               : MvLibarchiveInArchive::Kind::LibraryLacksMethods;
@@ -272,5 +278,6 @@ HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* str
     opened.format = format;
     opened.reader = std::move(reader);
     opened.size = MvStreamSize(stream);
+    opened.stream = stream;
     return S_OK;
 }

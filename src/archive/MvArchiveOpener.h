@@ -32,6 +32,10 @@ private:
         MvComRef<IInArchive> reader;
         // The size of what the archive was opened on.
         UInt64 size = 0;
+        // What it was opened on; compared only, never used.
+        const IInStream* stream = nullptr;
+        // The library's reader stands behind libarchive's.
+        bool throughLibarchive = false;
     };
 
     MvComRef<IInStream> OpenInput(const std::string& path);

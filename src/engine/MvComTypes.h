@@ -81,11 +81,17 @@ enum MvPropId : PROPID {
     kpidName = 4,
     kpidIsDir = 6,
     kpidSize = 7,
+    kpidPackSize = 8,
     kpidAttrib = 9,
     kpidCTime = 10,
     kpidATime = 11,
     kpidMTime = 12,
     kpidEncrypted = 15,
+    // Item property: the coders and their settings as text ("LZMA2:24").
+    kpidMethod = 22,
+    // Item property: the solid block (VT_UI4) whose data holds the item's;
+    // none for an item without data.
+    kpidBlock = 27,
     // Archive property: the bytes the archive takes according to its headers.
     kpidPhySize = 44,
     // Item property: space-separated tokens; a ZIP Unicode path field shows as "up".
