@@ -23,8 +23,6 @@ constexpr Int32 kAskSkip = 2;
 // Unix mode bits travel in the upper half of kpidAttrib when this bit is set.
 constexpr UInt32 kAttribUnixExtension = 0x8000;
 constexpr UInt32 kExecuteBits = 0111;
-// 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
-constexpr UInt64 kUnixEpochInFileTime = 116444736000000000ull;
 
 void AppendComponents(std::string_view part, std::vector<std::string>& components)
 {
@@ -49,36 +47,6 @@ void AppendComponents(std::string_view part, std::vector<std::string>& component
     }
 }
 
-bool IsRealFolder(const std::string& path)
-{
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-timespec ToTimespec(FILETIME time)
-{
-    const UInt64 ticks = (static_cast<UInt64>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    const auto sinceEpoch = static_cast<Int64>(ticks) - static_cast<Int64>(kUnixEpochInFileTime);
-    Int64 seconds = sinceEpoch / 10000000;
-    Int64 remainder = sinceEpoch % 10000000;
-    if (remainder < 0) {
-        remainder += 10000000;
-        --seconds;
-    }
-    timespec value{};
-    value.tv_sec = static_cast<time_t>(seconds);
-    value.tv_nsec = static_cast<long>(remainder * 100);
-    return value;
-}
-
-// Modification time as given, access time left as it is.
-void FillTimes(FILETIME modified, timespec (&times)[2])
-{
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1] = ToTimespec(modified);
-}
-
 }  // namespace
 
 MvArchiveExtractAction::MvArchiveExtractAction(const MvArchive* archive, const std::wstring& destination,
@@ -87,17 +55,35 @@ MvArchiveExtractAction::MvArchiveExtractAction(const MvArchive* archive, const s
 {
 }
 
+std::atomic<unsigned> MvArchiveExtractAction::s_temporaryCounter{0};
+
 MvArchiveExtractAction::MvArchiveExtractAction(const MvArchive* archive, std::string destination,
                                                MvArchiveExtractActionDelegate* delegate)
-    : m_archive(archive), m_delegate(delegate), m_destinationBytes(std::move(destination))
+    : m_archive(archive),
+      m_delegate(delegate),
+      m_destinationBytes(destination),
+      m_ownTree(std::make_unique<MvExtractedTree>(std::move(destination))),
+      m_tree(m_ownTree.get())
 {
+}
+
+MvArchiveExtractAction::MvArchiveExtractAction(const MvArchive* archive, MvExtractedTree* sharedTree,
+                                               MvArchiveExtractActionDelegate* delegate)
+    : m_archive(archive), m_delegate(delegate), m_destinationBytes(sharedTree->Destination()), m_tree(sharedTree)
+{
+}
+
+void MvArchiveExtractAction::SetItems(std::vector<UInt32> indices)
+{
+    m_items = std::move(indices);
+    m_someItems = true;
 }
 
 HRESULT MvArchiveExtractAction::Run()
 {
-    HRESULT result = EnsureDestination();
+    HRESULT result = m_tree->EnsureDestination();
     if (result == S_OK) {
-        result = m_archive->ExtractAll(this);
+        result = m_someItems ? m_archive->ExtractItems(m_items, this) : m_archive->ExtractAll(this);
     }
     DiscardPending();
     if (result == S_OK) {
@@ -106,10 +92,12 @@ HRESULT MvArchiveExtractAction::Run()
     if (result == S_OK && m_archive->ReaderReportsDamage()) {
         result = E_FAIL;
     }
-    if (result == S_OK) {
-        ApplyFolderTimes();
-    } else {
-        m_created.RemoveAll();
+    if (m_ownTree) {
+        if (result == S_OK) {
+            m_ownTree->ApplyFolderTimes();
+        } else {
+            m_ownTree->RemoveAll();
+        }
     }
     return result;
 }
@@ -152,64 +140,6 @@ std::string MvArchiveExtractAction::JoinBelowDestination(const std::vector<std::
     return path;
 }
 
-HRESULT MvArchiveExtractAction::EnsureDestination()
-{
-    if (m_destinationReady) {
-        return S_OK;
-    }
-    if (m_destinationBytes.empty()) {
-        return MvResultFromErrno(ENOENT);
-    }
-    // The destination and the folders above it are the caller's choice, so
-    // links among them are followed as the caller meant them. Each folder made
-    // here is recorded: a failed run leaves no destination it had to create.
-    std::size_t end = 0;
-    while (end != std::string::npos) {
-        end = m_destinationBytes.find('/', end + 1);
-        const std::string prefix = m_destinationBytes.substr(0, end);
-        if (::mkdir(prefix.c_str(), 0777) == 0) {
-            m_created.AddFolder(prefix);
-            continue;
-        }
-        const int error = errno;
-        struct stat status;
-        if (::stat(prefix.c_str(), &status) != 0) {
-            return MvResultFromErrno(error);
-        }
-        if (!S_ISDIR(status.st_mode)) {
-            return MvResultFromErrno(ENOTDIR);
-        }
-    }
-    m_destinationReady = true;
-    return S_OK;
-}
-
-HRESULT MvArchiveExtractAction::EnsureFolders(const std::vector<std::string>& components, std::size_t count)
-{
-    const HRESULT ready = EnsureDestination();
-    if (ready != S_OK) {
-        return ready;
-    }
-    std::string path = m_destinationBytes;
-    for (std::size_t i = 0; i < count; ++i) {
-        path += '/';
-        path += components[i];
-        if (m_knownFolders.count(path) != 0) {
-            continue;
-        }
-        if (::mkdir(path.c_str(), 0777) == 0) {
-            m_created.AddFolder(path);
-        } else if (errno != EEXIST) {
-            return MvResultFromErrno(errno);
-        } else if (!IsRealFolder(path)) {
-            // A file or a symbolic link in the way: never written through.
-            return MvResultFromErrno(ENOTDIR);
-        }
-        m_knownFolders.insert(path);
-    }
-    return S_OK;
-}
-
 HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** outStream, Int32 askExtractMode)
 {
     return MvBoundaryGuard([&]() -> HRESULT {
@@ -224,12 +154,12 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
         }
         const std::vector<std::string> components = TargetComponents(*item);
         if (item->IsFolder()) {
-            const HRESULT made = EnsureFolders(components, components.size());
+            const HRESULT made = m_tree->EnsureFolders(components, components.size());
             if (made == S_OK) {
                 MvPropVariant time;
                 m_archive->ReadProperty(index, kpidMTime, &time);
                 if (time.vt == VT_FILETIME) {
-                    m_folderTimes.push_back({JoinBelowDestination(components, components.size()), time.filetime});
+                    m_tree->AddFolderTime(JoinBelowDestination(components, components.size()), time.filetime);
                 }
             }
             return made;
@@ -238,7 +168,7 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
             // Only skipped components: it would be the destination folder itself.
             return MvResultFromErrno(EISDIR);
         }
-        const HRESULT parents = EnsureFolders(components, components.size() - 1);
+        const HRESULT parents = m_tree->EnsureFolders(components, components.size() - 1);
         if (parents != S_OK) {
             return parents;
         }
@@ -283,7 +213,7 @@ HRESULT MvArchiveExtractAction::BeginFile(UInt32 index, const std::string& targe
     MvComRef<MvFileOutStream> stream(
         new MvFileOutStream(target, O_EXCL | O_NOFOLLOW, permissions));
     if (stream->IsOpen()) {
-        m_created.AddFile(target);
+        m_tree->AddFile(target);
         m_pending.written = target;
     } else if (stream->LastError() == EEXIST) {
         const HRESULT opened = OpenBeside(target, permissions, stream, m_pending.written);
@@ -309,7 +239,7 @@ HRESULT MvArchiveExtractAction::OpenBeside(const std::string& target, unsigned p
     // whatever the target's name is.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = folder + ".mvpart-" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(++m_temporaryCounter);
+                                      std::to_string(++s_temporaryCounter);
         MvComRef<MvFileOutStream> beside(new MvFileOutStream(candidate, O_EXCL | O_NOFOLLOW, permissions));
         if (beside->IsOpen()) {
             stream = std::move(beside);
@@ -343,10 +273,10 @@ HRESULT MvArchiveExtractAction::BeginHardLink(const std::string& linkTarget, con
     }
     std::string written = target;
     if (::link(source.c_str(), target.c_str()) == 0) {
-        m_created.AddFile(target);
+        m_tree->AddFile(target);
     } else if (errno == EEXIST) {
         written = target.substr(0, target.rfind('/') + 1) + ".mvpart-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(++m_temporaryCounter);
+                  std::to_string(++s_temporaryCounter);
         if (::link(source.c_str(), written.c_str()) != 0) {
             return MvResultFromErrno(errno);
         }
@@ -373,7 +303,7 @@ HRESULT MvArchiveExtractAction::CommitPending()
     if (pending.stream) {
         if (pending.hasTime) {
             timespec times[2];
-            FillTimes(pending.modified, times);
+            MvExtractedTree::FillTimes(pending.modified, times);
             ::futimens(pending.stream->Descriptor(), times);
         }
         pending.stream->Close();
@@ -405,16 +335,6 @@ void MvArchiveExtractAction::NoteFailure(HRESULT failure)
 {
     if (m_failure == S_OK) {
         m_failure = failure;
-    }
-}
-
-void MvArchiveExtractAction::ApplyFolderTimes() const
-{
-    // After every file is in place, since each new entry touches its folder.
-    for (const FolderTime& folder : m_folderTimes) {
-        timespec times[2];
-        FillTimes(folder.modified, times);
-        ::utimensat(AT_FDCWD, folder.path.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
 }
 

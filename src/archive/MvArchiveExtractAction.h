@@ -9,8 +9,15 @@
 // fails the run even when the delegate lets it go on. A file that was there
 // before is only replaced by a complete item (written beside it, renamed over
 // it); whatever the run created is removed again when it fails or is cancelled.
+//
+// Several actions may extract shares of one archive at the same time, each on
+// its own thread with its own reader, into one shared MvExtractedTree; the
+// owner of that tree then sets the folder times or removes what was created,
+// once all of them are done.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -21,7 +28,7 @@
 #include "../engine/MvIUnknownImpl.h"
 #include "../engine/MvInterfaces.h"
 #include "MvArchiveExtractActionDelegate.h"
-#include "MvCreatedPaths.h"
+#include "MvExtractedTree.h"
 
 class MvArchive;
 class MvArchiveItem;
@@ -37,6 +44,13 @@ public:
     // The destination as the file system's bytes, whatever they are.
     MvArchiveExtractAction(const MvArchive* archive, std::string destination,
                            MvArchiveExtractActionDelegate* delegate);
+    // One share of an extraction into sharedTree, which outlives the action;
+    // the tree's owner finishes or undoes the run.
+    MvArchiveExtractAction(const MvArchive* archive, MvExtractedTree* sharedTree,
+                           MvArchiveExtractActionDelegate* delegate);
+
+    // Before Run: only these items, in ascending order (default: all).
+    void SetItems(std::vector<UInt32> indices);
 
     // Creates the destination (and the folders above it) when missing, extracts
     // every item and returns S_OK only when all of it arrived intact.
@@ -67,15 +81,6 @@ private:
         bool hasTime = false;
         FILETIME modified{};
     };
-    struct FolderTime {
-        std::string path;
-        FILETIME modified;
-    };
-
-    // S_OK, or the errno of the folder that could not be made as a result code.
-    HRESULT EnsureDestination();
-    // Creates the first count components below the destination as folders.
-    HRESULT EnsureFolders(const std::vector<std::string>& components, std::size_t count);
     std::string JoinBelowDestination(const std::vector<std::string>& components, std::size_t count) const;
     HRESULT BeginFile(UInt32 index, const std::string& target, ISequentialOutStream** outStream);
     bool HasData(UInt32 index) const;
@@ -86,22 +91,26 @@ private:
     HRESULT CommitPending();
     void DiscardPending();
     void NoteFailure(HRESULT failure);
-    void ApplyFolderTimes() const;
 
     const MvArchive* m_archive;
     MvArchiveExtractActionDelegate* m_delegate;
     std::string m_destinationBytes;
-    bool m_destinationReady = false;
+    // Null when the tree is shared with other actions.
+    std::unique_ptr<MvExtractedTree> m_ownTree;
+    MvExtractedTree* m_tree;
+    // Empty: every item.
+    std::vector<UInt32> m_items;
+    bool m_someItems = false;
     // Everything below touches only the extracting thread's state.
-    // Folders below the destination known to be real folders in this run.
-    std::unordered_set<std::string> m_knownFolders;
-    // Files this run completed, the only ones a hard link may point at.
+    // Files this action completed, the only ones a hard link may point at
+    // (archives with hard links are never shared out between readers).
     std::unordered_set<std::string> m_completedFiles;
-    std::vector<FolderTime> m_folderTimes;
-    MvCreatedPaths m_created;
     PendingFile m_pending;
     bool m_hasPending = false;
     // The first failure seen (S_OK while none): decides the run's verdict.
     HRESULT m_failure = S_OK;
-    unsigned m_temporaryCounter = 0;
+    // Numbers the temporary files of every action in the process, so that
+    // actions writing into one folder at the same time pick different names
+    // at once; atomic, since they run on threads of their own.
+    static std::atomic<unsigned> s_temporaryCounter;
 };

@@ -7,9 +7,14 @@
 #include "MvArchive.h"
 #include "MvArchiveExtractAction.h"
 #include "MvArchiveOpenAction.h"
-#include "MvLibarchiveInArchive.h"
 #include "MvExtractDestination.h"
+#include "MvExtractPlan.h"
 #include "MvExtractSessionDelegate.h"
+#include "MvExtractedTree.h"
+#include "MvLibarchiveInArchive.h"
+
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -23,6 +28,35 @@ bool IsDamagedResult(Int32 result)
 }
 
 }  // namespace
+
+// Passes one reader's calls on to the session with the reader's number, and
+// keeps the reader's own amounts, which the session adds to its sums.
+class MvExtractSession::Reader : public MvArchiveExtractActionDelegate {
+public:
+    Reader(MvExtractSession& session, int number) : m_session(session), m_number(number) {}
+
+    HRESULT SetTotal(UInt64 total) override { return m_session.AddToTotal(total, m_total); }
+    HRESULT SetCompleted(const UInt64* completed) override
+    {
+        return m_session.AddToCompleted(completed, m_completed, m_number);
+    }
+    HRESULT SetOperationResult(Int32 operationResult) override
+    {
+        return m_session.ItemResult(operationResult, m_number);
+    }
+    HRESULT ReportExtractResult(UInt32 /*indexType*/, UInt32 /*index*/, Int32 operationResult) override
+    {
+        return m_session.ReportedItemResult(operationResult, m_number);
+    }
+    HRESULT CryptoGetTextPassword(BSTR* password) override { return m_session.GetPassword(password, m_number); }
+
+private:
+    MvExtractSession& m_session;
+    const int m_number;
+    // The reader's own thread only.
+    UInt64 m_total = 0;
+    UInt64 m_completed = 0;
+};
 
 MvExtractSession::MvExtractSession(std::string archivePath, MvExtractSessionDelegate* delegate)
     : m_archivePath(std::move(archivePath)), m_delegate(delegate)
@@ -106,8 +140,21 @@ bool MvExtractSession::CreateDestination()
 
 void MvExtractSession::Extract(const MvArchive& archive)
 {
+    MvExtractPlan::Limits limits;
+    limits.readers = m_readerCount;
+    std::vector<std::vector<UInt32>> shares = MvExtractPlan::Make(archive, limits).Shares();
+    std::vector<std::unique_ptr<MvArchive>> others;
+    if (shares.size() > 1 && !OpenOtherReaders(archive, shares.size() - 1, others)) {
+        Finish(Verdict::Cancelled, E_ABORT);
+        return;
+    }
+    if (others.size() + 1 != shares.size()) {
+        // A reader that would not open again leaves the work to the first.
+        shares.clear();
+    }
+    m_readersUsed = shares.size() > 1 ? shares.size() : 1;
     for (;;) {
-        const HRESULT extracted = ExtractOnce(archive);
+        const HRESULT extracted = ExtractOnce(archive, others, shares);
         std::unique_lock<std::mutex> lock(m_lock);
         if (extracted == S_OK && !m_itemFailed) {
             // A cancel that came too late to stop anything leaves a complete folder.
@@ -145,7 +192,27 @@ void MvExtractSession::Extract(const MvArchive& archive)
     }
 }
 
-HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive)
+bool MvExtractSession::OpenOtherReaders(const MvArchive& archive, std::size_t count,
+                                        std::vector<std::unique_ptr<MvArchive>>& others)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        std::unique_ptr<MvArchive> reader;
+        const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(archive.ReopenPath(), this));
+        const HRESULT opened = action->OpenAnotherReader(archive, reader);
+        if (m_cancelRequested || opened == E_ABORT) {
+            return false;
+        }
+        if (opened != S_OK) {
+            others.clear();
+            return true;
+        }
+        others.push_back(std::move(reader));
+    }
+    return true;
+}
+
+HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
+                                      const std::vector<std::vector<UInt32>>& shares)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -153,14 +220,100 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive)
         m_itemFailed = false;
         m_itemCutShort = false;
         m_passwordGiven = false;
+        m_firstFailure = S_OK;
+        m_failureRecorded = false;
+        m_stoppedBy = kNoReader;
     }
     m_total = 0;
     m_completed = 0;
-    // A new attempt writes into the same folder; what the previous one wrote
-    // is overwritten as it comes again.
-    const MvComRef<MvArchiveExtractAction> action(
-        new MvArchiveExtractAction(&archive, m_destination, this));
-    return action->Run();
+    HRESULT result;
+    if (shares.size() > 1) {
+        result = ExtractShared(archive, others, shares);
+    } else {
+        // A new attempt writes into the same folder; what the previous one
+        // wrote is overwritten as it comes again.
+        Reader reader(*this, 0);
+        const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(&archive, m_destination, &reader));
+        result = action->Run();
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    // The attempt is over: nobody is stopped any more, so that questions
+    // between attempts are answered.
+    m_stoppedBy = kNoReader;
+    m_passwordAnswered.notify_all();
+    return result;
+}
+
+HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
+                                        const std::vector<std::vector<UInt32>>& shares)
+{
+    MvExtractedTree tree(m_destination);
+    std::vector<std::unique_ptr<Reader>> readers;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        readers.push_back(std::make_unique<Reader>(*this, static_cast<int>(i)));
+    }
+    auto extractShare = [&](std::size_t i) {
+        const MvArchive* source = i == 0 ? &archive : others[i - 1].get();
+        const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(source, &tree, readers[i].get()));
+        action->SetItems(shares[i]);
+        ReaderEnded(static_cast<int>(i), action->Run());
+    };
+    std::vector<std::thread> threads;
+    std::vector<std::size_t> onThisThread{0};
+    for (std::size_t i = 1; i < shares.size(); ++i) {
+        try {
+            threads.emplace_back(extractShare, i);
+        } catch (const std::system_error&) {
+            // No thread to be had: the share is done here, after the first.
+            onThisThread.push_back(i);
+        }
+    }
+    for (const std::size_t i : onThisThread) {
+        extractShare(i);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    HRESULT result;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        result = m_failureRecorded ? m_firstFailure : (m_stoppedBy != kNoReader ? E_FAIL : S_OK);
+    }
+    if (result == S_OK) {
+        tree.ApplyFolderTimes();
+    } else {
+        tree.RemoveAll();
+    }
+    return result;
+}
+
+void MvExtractSession::ReaderEnded(int reader, HRESULT result)
+{
+    if (result == S_OK) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    // A reader that another's failure stopped answers E_ABORT, which is no
+    // failure of its own.
+    if (!m_failureRecorded && !StoppedByAnother(reader)) {
+        m_failureRecorded = true;
+        m_firstFailure = result;
+    }
+    StopOthersLocked(reader);
+}
+
+void MvExtractSession::StopOthersLocked(int reader)
+{
+    if (m_stoppedBy == kNoReader) {
+        m_stoppedBy = reader;
+        m_passwordAnswered.notify_all();
+    }
+}
+
+bool MvExtractSession::StoppedByAnother(int reader) const
+{
+    const int stoppedBy = m_stoppedBy;
+    return stoppedBy != kNoReader && stoppedBy != reader;
 }
 
 void MvExtractSession::RemoveWhatThisRunCreated()
@@ -185,6 +338,7 @@ void MvExtractSession::GivePassword(const std::string& password)
         }
         m_password = password;
         m_passwordKnown = true;
+        m_questionPending = false;
     }
     m_passwordAnswered.notify_all();
 }
@@ -194,6 +348,7 @@ void MvExtractSession::RefusePassword()
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_passwordRefused = true;
+        m_questionPending = false;
     }
     m_passwordAnswered.notify_all();
 }
@@ -213,34 +368,48 @@ bool MvExtractSession::PasswordWasGiven() const
     return m_passwordGiven;
 }
 
-void MvExtractSession::AskForPassword(std::unique_lock<std::mutex>& lock, bool afterWrongPassword)
+void MvExtractSession::AskForPassword(std::unique_lock<std::mutex>& lock, bool afterWrongPassword, int reader)
 {
     if (m_passwordKnown || m_passwordRefused || m_cancelRequested) {
         return;
     }
-    if (m_delegate == nullptr) {
-        m_passwordRefused = true;
-        return;
+    if (!m_questionPending) {
+        if (m_delegate == nullptr) {
+            m_passwordRefused = true;
+            return;
+        }
+        m_questionPending = true;
+        // The delegate may answer right away, which takes the lock.
+        lock.unlock();
+        m_delegate->PasswordNeeded(*this, afterWrongPassword);
+        lock.lock();
     }
-    // The delegate may answer right away, which takes the lock.
-    lock.unlock();
-    m_delegate->PasswordNeeded(*this, afterWrongPassword);
-    lock.lock();
-    m_passwordAnswered.wait(lock, [this] { return m_passwordKnown || m_passwordRefused || m_cancelRequested; });
+    m_passwordAnswered.wait(lock, [this, reader] {
+        return m_passwordKnown || m_passwordRefused || m_cancelRequested || StoppedByAnother(reader);
+    });
 }
 
 bool MvExtractSession::AskAgainAfterWrongPassword()
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    AskForPassword(lock, true);
+    AskForPassword(lock, true, kNoReader);
     return m_passwordKnown && !m_cancelRequested;
 }
 
 HRESULT MvExtractSession::CryptoGetTextPassword(BSTR* password)
 {
+    return GetPassword(password, kNoReader);
+}
+
+HRESULT MvExtractSession::GetPassword(BSTR* password, int reader)
+{
     std::unique_lock<std::mutex> lock(m_lock);
-    AskForPassword(lock, false);
-    if (!m_passwordKnown || m_cancelRequested) {
+    // After another reader's wrong password the question waits for the next attempt.
+    if (StoppedByAnother(reader)) {
+        return E_ABORT;
+    }
+    AskForPassword(lock, false, reader);
+    if (!m_passwordKnown || m_cancelRequested || StoppedByAnother(reader)) {
         return E_ABORT;
     }
     *password = mvcom::SysAllocString(mvutf8::ToWide(m_password).c_str());
@@ -264,32 +433,50 @@ HRESULT MvExtractSession::SetCompleted(const UInt64* /*files*/, const UInt64* /*
     return m_cancelRequested ? E_ABORT : S_OK;
 }
 
-HRESULT MvExtractSession::SetTotal(UInt64 total)
+HRESULT MvExtractSession::AddToTotal(UInt64 value, UInt64& total)
 {
-    m_total = total;
+    if (value > total) {
+        m_total += value - total;
+        total = value;
+    }
     return S_OK;
 }
 
-HRESULT MvExtractSession::SetCompleted(const UInt64* completed)
+HRESULT MvExtractSession::AddToCompleted(const UInt64* value, UInt64& completed, int reader)
 {
-    if (m_cancelRequested) {
+    if (m_cancelRequested || StoppedByAnother(reader)) {
         return E_ABORT;
     }
-    if (completed != nullptr) {
-        m_completed = *completed;
+    if (value != nullptr && *value > completed) {
+        m_completed += *value - completed;
+        completed = *value;
     }
     if (m_delegate != nullptr) {
+        std::lock_guard<std::mutex> lock(m_progressLock);
+        // A cancel from the previous call, on another reader, ends the calls.
+        if (m_cancelRequested) {
+            return E_ABORT;
+        }
         m_delegate->ProgressChanged(*this);
     }
     return S_OK;
 }
 
-HRESULT MvExtractSession::SetOperationResult(Int32 operationResult)
+HRESULT MvExtractSession::ItemResult(Int32 operationResult, int reader)
 {
+    if (StoppedByAnother(reader)) {
+        return E_ABORT;
+    }
     if (!IsDamagedResult(operationResult)) {
         return S_OK;
     }
     std::lock_guard<std::mutex> lock(m_lock);
+    // Results that come after another reader's failure do not count: the
+    // verdict is the first failure's.
+    if (StoppedByAnother(reader)) {
+        return E_ABORT;
+    }
+    StopOthersLocked(reader);
     if (operationResult == NResult::kWrongPassword) {
         // Forgotten, so that the next attempt asks again.
         m_wrongPassword = true;
@@ -303,12 +490,15 @@ HRESULT MvExtractSession::SetOperationResult(Int32 operationResult)
     return E_FAIL;
 }
 
-HRESULT MvExtractSession::ReportExtractResult(UInt32 /*indexType*/, UInt32 /*index*/, Int32 operationResult)
+HRESULT MvExtractSession::ReportedItemResult(Int32 operationResult, int reader)
 {
     if (IsDamagedResult(operationResult)) {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_itemFailed = true;
-        m_itemCutShort = m_itemCutShort || operationResult == NResult::kUnexpectedEnd;
+        if (!StoppedByAnother(reader)) {
+            m_itemFailed = true;
+            m_itemCutShort = m_itemCutShort || operationResult == NResult::kUnexpectedEnd;
+            StopOthersLocked(reader);
+        }
     }
     return S_OK;
 }

@@ -1,5 +1,8 @@
 // What an extraction session asks of its owner: a password, and attention when
-// the progress moved. Both are called on the thread that runs the session.
+// the progress moved. Both are called on the thread that runs the session or
+// on one of its readers' threads, so an owner with windows only posts events
+// from here; progress calls never overlap, and a password is asked once while
+// the question is open, whichever readers need it.
 // The defaults refuse every password and ignore progress, so an owner
 // overrides only what it offers.
 #pragma once

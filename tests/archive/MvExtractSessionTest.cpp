@@ -109,7 +109,7 @@ private:
     bool m_late = false;
     bool m_cancelAtQuestion = false;
     int m_cancelAtProgress = 0;
-    // The session's thread only.
+    // The session's progress calls only, which never overlap.
     int m_progressCalls = 0;
     // Started on the session's thread, joined by the test's.
     std::vector<std::thread> m_threads;

@@ -1,0 +1,57 @@
+// Which items each reader of an extraction takes. Only archives whose items
+// decode independently of each other are shared out between several readers,
+// each on a thread of its own: ZIP, and 7z whose items lie in several blocks
+// (the items of one block stay together, in one reader). The decision rests on
+// what the opened archive reports, its format found by content and its items'
+// blocks and sizes, never on its file name. Everything else, and an archive
+// too small to pay for opening it again, keeps the single reader.
+//
+// Items that end up at the same path (the same name twice) stay in one share,
+// in archive order, so the last one wins as with one reader; an archive where
+// a file stands where other items need a folder keeps the single reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../engine/MvComTypes.h"
+
+class MvArchive;
+
+class MvExtractPlan {
+public:
+    struct Limits {
+        // 0: from the machine's cores; 1: the single reader; otherwise at
+        // most that many readers, whatever the archive's size.
+        unsigned readers = 0;
+        // When readers is 0: below this many packed bytes, one reader.
+        std::uint64_t minimumPackedSize = kMinimumPackedSize;
+    };
+
+    // A second opening costs reading the archive's headers again: worth it
+    // only for archives whose decoding takes noticeably longer.
+    static constexpr std::uint64_t kMinimumPackedSize = 4u << 20;
+    // The decoders of all readers together may hold this much in their
+    // dictionaries (each reader needs about the largest dictionary of the
+    // archive's blocks, or the block itself when that is smaller), so that a
+    // 7z with a huge dictionary keeps one reader: with 7z's usual dictionaries
+    // (up to 64 MiB) two readers fit. ZIP's deflate needs next to nothing.
+    static constexpr std::uint64_t kDecoderMemoryBudget = 128u << 20;
+    // No more readers than this, whatever the machine.
+    static constexpr unsigned kMostReaders = 8;
+
+    static MvExtractPlan Make(const MvArchive& archive, const Limits& limits);
+
+    // One share per reader, each in ascending index order; a single share
+    // (or none) means the single reader extracting every item.
+    const std::vector<std::vector<UInt32>>& Shares() const { return m_shares; }
+    std::size_t ReaderCount() const { return m_shares.size() < 2 ? 1 : m_shares.size(); }
+
+    // The dictionary size written in a 7z method text ("LZMA2:24",
+    // "LZMA2:1536k", "BCJ LZMA:20 PPMD:o6:mem24"); 0 when it names none.
+    static std::uint64_t DictionaryOfMethod(const std::string& method);
+
+private:
+    std::vector<std::vector<UInt32>> m_shares;
+};
