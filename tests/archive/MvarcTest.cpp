@@ -90,10 +90,43 @@ TEST_F(Mvarc, ATruncatedZipFails)
 TEST_F(Mvarc, WrongArgumentsShowTheUsage)
 {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"extract"}, {"extract", "only-one"}, {"list", "a", "b"}}) {
+         {std::vector<std::string>{}, {"extract"}, {"extract", "only-one"}, {"list", "a", "b"},
+          {"extract", "--threads", "0", "a", "b"}, {"extract", "--threads", "two", "a", "b"}}) {
         const mvtest::CommandResult run = RunMvarc(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.output.find("usage"), std::string::npos);
+    }
+}
+
+// One reader and several give the same tree, on a ZIP and on a 7z of several
+// solid blocks, and the same result on a damaged archive.
+TEST_F(Mvarc, ThreadsGiveTheSameTreeAndResult)
+{
+    const fs::path zip = Make("plain.zip", {"-tzip"});
+    const fs::path blocks = Make("blocks.7z", {"-t7z", "-ms=1f"});
+    const fs::path damaged = m_work / "damaged.zip";
+    mvtest::WriteFile(damaged, mvtest::ReadFile(zip).substr(0, 200) + std::string(50, 'x') +
+                                   mvtest::ReadFile(zip).substr(250));
+    for (const fs::path& archive : {zip, blocks, damaged}) {
+        SCOPED_TRACE(archive.filename().string());
+        const mvtest::CommandResult one =
+            RunMvarc({"extract", "--threads", "1", archive.string(), (m_work / "one").string()});
+        const mvtest::CommandResult two =
+            RunMvarc({"extract", "--threads", "2", archive.string(), (m_work / "two").string()});
+        EXPECT_EQ(two.exitCode, one.exitCode);
+        EXPECT_EQ(two.output, one.output);
+        EXPECT_EQ(mvtest::Snapshot(m_work / "two"), mvtest::Snapshot(m_work / "one"));
+        if (archive != damaged) {
+            EXPECT_EQ(one.exitCode, 0) << one.output;
+            ASSERT_EQ(mvtest::SevenZipExtract(archive, m_work / "theirs").exitCode, 0);
+            EXPECT_EQ(mvtest::Snapshot(m_work / "two"), mvtest::Snapshot(m_work / "theirs"));
+        } else {
+            EXPECT_EQ(one.exitCode, 1);
+            EXPECT_FALSE(fs::exists(m_work / "one"));
+        }
+        for (const char* folder : {"one", "two", "theirs"}) {
+            fs::remove_all(m_work / folder);
+        }
     }
 }
 

@@ -24,7 +24,7 @@ constexpr int kUsageExit = 2;
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: mvarc extract [--password PW] [--name-encoding auto|none|CHARSET] ARCHIVE DEST\n"
+                 "usage: mvarc extract [--password PW] [--name-encoding auto|none|CHARSET] [--threads N] ARCHIVE DEST\n"
                  "       mvarc compress [--on-duplicate replace|skip|abort] zip|7z ARCHIVE PATH...\n");
     return kUsageExit;
 }
@@ -41,11 +41,12 @@ int Finish(HRESULT result)
 // A password from the command line is handed out until the library rejects
 // it; then, with nobody to ask, the session's question is refused.
 HRESULT Extract(const std::string& archivePath, const std::string& destination, bool hasPassword,
-                const std::string& password, const MvNameEncoding& nameEncoding)
+                const std::string& password, const MvNameEncoding& nameEncoding, unsigned readers)
 {
     MvExtractSession session(archivePath, nullptr);
     session.SetDestination(destination);
     session.SetNameEncoding(nameEncoding);
+    session.SetReaderCount(readers);
     if (hasPassword) {
         session.GivePassword(password);
     }
@@ -63,11 +64,23 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
     return session.Result();
 }
 
+// A thread count: a positive decimal number.
+bool ParseThreads(const std::string& text, unsigned& readers)
+{
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    readers = static_cast<unsigned>(std::stoul(text));
+    return readers != 0;
+}
+
 int RunExtract(const std::vector<std::string>& args)
 {
     bool hasPassword = false;
     std::string password;
     MvNameEncoding nameEncoding;
+    // 0: as many as the machine and the archive allow.
+    unsigned readers = 0;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--password" && i + 1 < args.size()) {
@@ -78,6 +91,11 @@ int RunExtract(const std::vector<std::string>& args)
                 std::fprintf(stderr, "mvarc: unknown name encoding: %s\n", args[i].c_str());
                 return Usage();
             }
+        } else if (args[i] == "--threads" && i + 1 < args.size()) {
+            if (!ParseThreads(args[++i], readers)) {
+                std::fprintf(stderr, "mvarc: not a thread count: %s\n", args[i].c_str());
+                return Usage();
+            }
         } else {
             positional.push_back(args[i]);
         }
@@ -85,7 +103,7 @@ int RunExtract(const std::vector<std::string>& args)
     if (positional.size() != 2) {
         return Usage();
     }
-    return Finish(Extract(positional[0], positional[1], hasPassword, password, nameEncoding));
+    return Finish(Extract(positional[0], positional[1], hasPassword, password, nameEncoding, readers));
 }
 
 // A chosen path as the compression session takes it: absolute, with no
