@@ -1,6 +1,7 @@
 #include "MvArchive.h"
 
 #include <algorithm>
+#include <mutex>
 #include <sstream>
 
 #include "../engine/MvArchiveFormat.h"
@@ -12,8 +13,21 @@
 #include "MvItemNameDecoder.h"
 
 namespace {
+
 constexpr UInt32 kAllItems = 0xFFFFFFFFu;
+
+// The library turns the local (DOS) times of ZIP items into file times with
+// the C library's localtime, whose result is one buffer for the whole process.
+// Guards that buffer: readers of archives on several threads read time
+// properties in turn.
+std::mutex g_timeConversionLock;
+
+bool IsTimeProperty(PROPID id)
+{
+    return id == kpidMTime || id == kpidCTime || id == kpidATime;
 }
+
+}  // namespace
 
 MvArchive::MvArchive(const std::wstring& path, const MvArchiveFormat* format, IInArchive* reader,
                      UInt64 archiveSize, const MvNameEncoding& nameEncoding)
@@ -126,6 +140,11 @@ HRESULT MvArchive::ExtractItems(const std::vector<UInt32>& indices, IArchiveExtr
 
 void MvArchive::ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const
 {
+    if (IsTimeProperty(id)) {
+        std::lock_guard<std::mutex> lock(g_timeConversionLock);
+        m_reader->GetProperty(index, id, value);
+        return;
+    }
     m_reader->GetProperty(index, id, value);
 }
 
