@@ -331,34 +331,33 @@ void MvExtractSession::RemoveWhatThisRunCreated()
 
 void MvExtractSession::GivePassword(const std::string& password)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_passwordRefused) {
-            return;
-        }
-        m_password = password;
-        m_passwordKnown = true;
-        m_questionPending = false;
+    // Notified under the lock: once the lock is given back, this call no
+    // longer touches the session, which its owner may destroy as soon as Run
+    // has returned.
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_passwordRefused) {
+        return;
     }
+    m_password = password;
+    m_passwordKnown = true;
+    m_questionPending = false;
     m_passwordAnswered.notify_all();
 }
 
 void MvExtractSession::RefusePassword()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_passwordRefused = true;
-        m_questionPending = false;
-    }
+    // Notified under the lock, as in GivePassword.
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_passwordRefused = true;
+    m_questionPending = false;
     m_passwordAnswered.notify_all();
 }
 
 void MvExtractSession::Cancel()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_cancelRequested = true;
-    }
+    // Notified under the lock, as in GivePassword.
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_cancelRequested = true;
     m_passwordAnswered.notify_all();
 }
 
