@@ -170,6 +170,7 @@ MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits
     // A unit is a 7z block with all its items, or an item alone.
     UnitGroups groups;
     std::vector<UInt32> unitOfItem(archive.ItemCount());
+    std::vector<std::uint64_t> itemSize(archive.ItemCount());
     std::vector<std::uint64_t> unitLoad;
     std::unordered_map<UInt32, UInt32> unitOfBlock;
     // Per block: the memory its decoder needs, the dictionary or the block's
@@ -187,6 +188,8 @@ MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits
             return plan;
         }
         const std::uint64_t packed = ReadNumber(archive, index, kpidPackSize);
+        const std::uint64_t unpacked = ReadNumber(archive, index, kpidSize);
+        itemSize[index] = unpacked;
         packedTotal += packed;
         UInt32 block = 0;
         UInt32 unit;
@@ -200,7 +203,7 @@ MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits
             } else {
                 unit = found->second;
             }
-            blockUnpacked[block] += ReadNumber(archive, index, kpidSize);
+            blockUnpacked[block] += unpacked;
         } else {
             unit = groups.Add();
             unitLoad.push_back(0);
@@ -282,8 +285,13 @@ MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits
         auto& items = plan.m_shares[share];
         items.insert(items.end(), groupItems[group].begin(), groupItems[group].end());
     }
-    for (auto& items : plan.m_shares) {
+    plan.m_shareSizes.assign(readers, 0);
+    for (std::size_t share = 0; share < readers; ++share) {
+        auto& items = plan.m_shares[share];
         std::sort(items.begin(), items.end());
+        for (const UInt32 index : items) {
+            plan.m_shareSizes[share] += itemSize[index];
+        }
     }
     return plan;
 }

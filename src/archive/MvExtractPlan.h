@@ -47,6 +47,8 @@ public:
     // (or none) means the single reader extracting every item.
     const std::vector<std::vector<UInt32>>& Shares() const { return m_shares; }
     std::size_t ReaderCount() const { return m_shares.size() < 2 ? 1 : m_shares.size(); }
+    // The unpacked bytes of each share, as its reader's total will be.
+    const std::vector<std::uint64_t>& ShareSizes() const { return m_shareSizes; }
 
     // The dictionary size written in a 7z method text ("LZMA2:24",
     // "LZMA2:1536k", "BCJ LZMA:20 PPMD:o6:mem24"); 0 when it names none.
@@ -54,4 +56,5 @@ public:
 
 private:
     std::vector<std::vector<UInt32>> m_shares;
+    std::vector<std::uint64_t> m_shareSizes;
 };

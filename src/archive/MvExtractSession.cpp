@@ -33,7 +33,12 @@ bool IsDamagedResult(Int32 result)
 // keeps the reader's own amounts, which the session adds to its sums.
 class MvExtractSession::Reader : public MvArchiveExtractActionDelegate {
 public:
-    Reader(MvExtractSession& session, int number) : m_session(session), m_number(number) {}
+    // expectedTotal: the total this reader's share is known to have, already
+    // counted in the session's; the library's own only adds what goes beyond.
+    Reader(MvExtractSession& session, int number, UInt64 expectedTotal = 0)
+        : m_session(session), m_number(number), m_total(expectedTotal)
+    {
+    }
 
     HRESULT SetTotal(UInt64 total) override { return m_session.AddToTotal(total, m_total); }
     HRESULT SetCompleted(const UInt64* completed) override
@@ -54,7 +59,7 @@ private:
     MvExtractSession& m_session;
     const int m_number;
     // The reader's own thread only.
-    UInt64 m_total = 0;
+    UInt64 m_total;
     UInt64 m_completed = 0;
 };
 
@@ -142,7 +147,8 @@ void MvExtractSession::Extract(const MvArchive& archive)
 {
     MvExtractPlan::Limits limits;
     limits.readers = m_readerCount;
-    std::vector<std::vector<UInt32>> shares = MvExtractPlan::Make(archive, limits).Shares();
+    const MvExtractPlan plan = MvExtractPlan::Make(archive, limits);
+    std::vector<std::vector<UInt32>> shares = plan.Shares();
     std::vector<std::unique_ptr<MvArchive>> others;
     if (shares.size() > 1 && !OpenOtherReaders(archive, shares.size() - 1, others)) {
         Finish(Verdict::Cancelled, E_ABORT);
@@ -154,7 +160,7 @@ void MvExtractSession::Extract(const MvArchive& archive)
     }
     m_readersUsed = shares.size() > 1 ? shares.size() : 1;
     for (;;) {
-        const HRESULT extracted = ExtractOnce(archive, others, shares);
+        const HRESULT extracted = ExtractOnce(archive, others, shares, plan.ShareSizes());
         std::unique_lock<std::mutex> lock(m_lock);
         if (extracted == S_OK && !m_itemFailed) {
             // A cancel that came too late to stop anything leaves a complete folder.
@@ -212,7 +218,8 @@ bool MvExtractSession::OpenOtherReaders(const MvArchive& archive, std::size_t co
 }
 
 HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
-                                      const std::vector<std::vector<UInt32>>& shares)
+                                      const std::vector<std::vector<UInt32>>& shares,
+                                      const std::vector<std::uint64_t>& shareSizes)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -228,7 +235,7 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vecto
     m_completed = 0;
     HRESULT result;
     if (shares.size() > 1) {
-        result = ExtractShared(archive, others, shares);
+        result = ExtractShared(archive, others, shares, shareSizes);
     } else {
         // A new attempt writes into the same folder; what the previous one
         // wrote is overwritten as it comes again.
@@ -245,12 +252,17 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vecto
 }
 
 HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
-                                        const std::vector<std::vector<UInt32>>& shares)
+                                        const std::vector<std::vector<UInt32>>& shares,
+                                        const std::vector<std::uint64_t>& shareSizes)
 {
     MvExtractedTree tree(m_destination);
+    // The whole total from the start, so that the share of the progress
+    // done never shrinks as readers begin one after the other.
     std::vector<std::unique_ptr<Reader>> readers;
     for (std::size_t i = 0; i < shares.size(); ++i) {
-        readers.push_back(std::make_unique<Reader>(*this, static_cast<int>(i)));
+        const UInt64 expected = i < shareSizes.size() ? shareSizes[i] : 0;
+        m_total += expected;
+        readers.push_back(std::make_unique<Reader>(*this, static_cast<int>(i), expected));
     }
     auto extractShare = [&](std::size_t i) {
         const MvArchive* source = i == 0 ? &archive : others[i - 1].get();

@@ -133,9 +133,10 @@ private:
     // Fewer than asked for (none) when one could not be opened.
     bool OpenOtherReaders(const MvArchive& archive, std::size_t count, std::vector<std::unique_ptr<MvArchive>>& others);
     HRESULT ExtractOnce(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
-                        const std::vector<std::vector<UInt32>>& shares);
+                        const std::vector<std::vector<UInt32>>& shares, const std::vector<std::uint64_t>& shareSizes);
     HRESULT ExtractShared(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
-                          const std::vector<std::vector<UInt32>>& shares);
+                          const std::vector<std::vector<UInt32>>& shares,
+                          const std::vector<std::uint64_t>& shareSizes);
     // A reader's extraction ended with result.
     void ReaderEnded(int reader, HRESULT result);
     // With m_lock held: stops the other readers of this attempt, unless one

@@ -155,10 +155,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         const std::uint64_t completed = session.Completed();
-        // The sums only grow, and never pass the total.
+        const std::uint64_t total = session.Total();
+        // The sums only grow, and the done part never passes the total.
         EXPECT_GE(completed, m_lastCompleted);
-        EXPECT_LE(completed, session.Total());
+        EXPECT_GE(total, m_lastTotal);
+        EXPECT_LE(completed, total);
         m_lastCompleted = completed;
+        m_lastTotal = total;
         if (m_cancelAtProgress != 0 && ++m_progressCalls >= m_cancelAtProgress) {
             session.Cancel();
         }
@@ -173,12 +176,15 @@ private:
     int m_cancelAtProgress = 0;
     int m_progressCalls = 0;
     std::uint64_t m_lastCompleted = 0;
+    std::uint64_t m_lastTotal = 0;
 };
 
 struct Outcome {
     Verdict verdict;
     HRESULT result;
     std::size_t readers;
+    std::uint64_t total;
+    std::uint64_t completed;
 };
 
 class ParallelExtraction : public ::testing::Test {
@@ -221,7 +227,7 @@ public:
             session.GivePassword(password);
         }
         const Verdict verdict = session.Run();
-        return {verdict, session.Result(), session.ReadersUsed()};
+        return {verdict, session.Result(), session.ReadersUsed(), session.Total(), session.Completed()};
     }
 
     std::vector<std::string> Names(const fs::path& folder) const
@@ -262,8 +268,9 @@ TEST_P(ParallelExtractionTrees, SeveralReadersGiveTheTreeOfOneReaderAndOfSevenZi
     const fs::path several = m_root / "several";
     const fs::path theirs = m_root / "theirs";
 
+    ScriptedUser user;
     const Outcome single = Extract(archive, one, 1, nullptr, c.password);
-    const Outcome parallel = Extract(archive, several, kReaders, nullptr, c.password);
+    const Outcome parallel = Extract(archive, several, kReaders, &user, c.password);
     const mvtest::CommandResult reference = mvtest::SevenZipExtract(archive, theirs, c.password);
     ASSERT_EQ(reference.exitCode, 0) << reference.output;
 
@@ -272,6 +279,8 @@ TEST_P(ParallelExtractionTrees, SeveralReadersGiveTheTreeOfOneReaderAndOfSevenZi
     EXPECT_EQ(parallel.result, S_OK);
     EXPECT_EQ(single.readers, 1u);
     EXPECT_GE(parallel.readers, 2u);
+    EXPECT_EQ(parallel.total, single.total);
+    EXPECT_EQ(parallel.completed, parallel.total);
     const auto expected = mvtest::Snapshot(theirs);
     EXPECT_EQ(mvtest::Snapshot(one), expected);
     EXPECT_EQ(mvtest::Snapshot(several), expected);
