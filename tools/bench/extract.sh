@@ -86,9 +86,10 @@ block_count() {
 
 prepare_inputs() {
   local mixed=$work/mixed-$mixed_mib small=$work/small-$small_files
-  local mixed_zip=$work/mixed-$mixed_mib.zip mixed_7z=$work/mixed-$mixed_mib.7z
-  local blocks_7z=$work/mixed-$mixed_mib-blocks.7z small_zip=$work/small-$small_files.zip
-  if [ ! -s "$mixed_zip" ] || [ ! -s "$mixed_7z" ] || [ ! -s "$blocks_7z" ]; then
+  local mixed_zip=$work/mixed-$mixed_mib.zip
+  local blocks_7z=$work/mixed-$mixed_mib-blocks.7z one_block_7z=$work/mixed-$mixed_mib-one-block.7z
+  local small_zip=$work/small-$small_files.zip
+  if [ ! -s "$mixed_zip" ] || [ ! -s "$one_block_7z" ] || [ ! -s "$blocks_7z" ]; then
     if [ ! -f "$mixed/.complete" ]; then
       log "generating $mixed_mib MiB of mixed data"
       rm -rf "$mixed"
@@ -97,9 +98,10 @@ prepare_inputs() {
     fi
     make_archive "$mixed_zip" "$mixed" -tzip -mm=Deflate -mx=5 -x!.complete
     # LZMA2 decodes at about the same speed whatever the level; the fast level
-    # keeps building the input short. One solid block: only the library's own
-    # threads inside the block can help.
-    make_archive "$mixed_7z" "$mixed" -t7z -m0=LZMA2 -mx=1 -ms=on -x!.complete
+    # keeps building the input short. One solid block (7z's own limit at this
+    # level would cut it into blocks of 64 MiB): only the library's own threads
+    # inside the block can help.
+    make_archive "$one_block_7z" "$mixed" -t7z -m0=LZMA2 -mx=1 -ms=4g -x!.complete
     # Solid blocks of 64 MiB, as an archiver makes them for a large tree.
     make_archive "$blocks_7z" "$mixed" -t7z -m0=LZMA2 -mx=1 -ms=64m -x!.complete
     rm -rf "$mixed"
@@ -224,13 +226,13 @@ bench_case() {
 prepare_inputs
 log "$runs runs per program and case, extracting into $out_root"
 log "7z-blocks has $(block_count "$work/mixed-$mixed_mib-blocks.7z") solid blocks," \
-    "7z-solid $(block_count "$work/mixed-$mixed_mib.7z"); $(nproc) cores"
+    "7z-solid $(block_count "$work/mixed-$mixed_mib-one-block.7z"); $(nproc) cores"
 printf "%-10s %-8s %8s %8s %6s %9s %6s\n" case program "wall s" "cpu s" "x 7z" "peak MiB" "x 7z"
 for name in $cases; do
   case $name in
     zip-mixed) bench_case "$name" "$work/mixed-$mixed_mib.zip" ;;
     7z-blocks) bench_case "$name" "$work/mixed-$mixed_mib-blocks.7z" ;;
-    7z-solid) bench_case "$name" "$work/mixed-$mixed_mib.7z" ;;
+    7z-solid) bench_case "$name" "$work/mixed-$mixed_mib-one-block.7z" ;;
     zip-small) bench_case "$name" "$work/small-$small_files.zip" ;;
     *) log "unknown case $name"; exit 1 ;;
   esac

@@ -91,7 +91,7 @@ make_small() {
 
 # Inputs: extract.sh's cached archives when present, else stand-ins.
 cases=()
-for kind in zip 7z -blocks.7z; do
+for kind in zip -one-block.7z -blocks.7z; do
   case $kind in -*) input=$work/mixed-$mixed_mib$kind ;; *) input=$work/mixed-$mixed_mib.$kind ;; esac
   if [ -s "$input" ]; then
     cases+=("$input")
