@@ -63,7 +63,9 @@ fi
 out_dir=$(mktemp -d "$out_root/morvel-extract-XXXXXX")
 trap 'rm -rf "$out_dir"' EXIT
 threads_known=0
-if "$mvarc" 2>&1 | grep -q -- --threads; then
+# Not a pipe into grep -q: under pipefail, mvarc's broken pipe would count.
+usage=$("$mvarc" 2>&1 || true)
+if [[ $usage == *--threads* ]]; then
   threads_known=1
 fi
 
