@@ -152,3 +152,17 @@ bool MvArchive::ReaderReportsDamage() const
 {
     return MvReaderReportsDamage(m_reader.Get(), m_archiveSize);
 }
+
+void MvArchive::LimitDecoderThreads(UInt32 threads) const
+{
+    void* found = nullptr;
+    m_reader->QueryInterface(IID_ISetProperties, &found);
+    const auto properties = MvComRef<ISetProperties>::Adopt(static_cast<ISetProperties*>(found));
+    if (!properties) {
+        return;
+    }
+    MvPropVariant value;
+    value.SetUInt32(threads);
+    const wchar_t* const names[] = {L"mt"};
+    properties->SetProperties(names, &value, 1);
+}

@@ -39,6 +39,10 @@ public:
     void ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const;
     // Damage the reader has flagged so far, bytes after the end excepted.
     bool ReaderReportsDamage() const;
+    // At most this many threads for the reader's own decoding inside a block
+    // (the library's "mt" setting); readers that do not take it are left as
+    // they are.
+    void LimitDecoderThreads(UInt32 threads) const;
 
     const std::wstring& Path() const { return m_path; }
     const MvArchiveFormat* Format() const { return m_format; }

@@ -14,6 +14,7 @@
 #include "MvLibarchiveInArchive.h"
 
 #include <system_error>
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -263,6 +264,15 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
         const UInt64 expected = i < shareSizes.size() ? shareSizes[i] : 0;
         m_total += expected;
         readers.push_back(std::make_unique<Reader>(*this, static_cast<int>(i), expected));
+    }
+    // The library decodes a 7z block on every core by itself; with several
+    // readers that would run cores × readers decoders, each with its buffers,
+    // for no more speed (a 7z of 8 blocks: 16.1 MiB against 7z x's 10.4).
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto decoderThreads = static_cast<UInt32>(std::max<std::size_t>(1, cores / shares.size()));
+    archive.LimitDecoderThreads(decoderThreads);
+    for (const auto& other : others) {
+        other->LimitDecoderThreads(decoderThreads);
     }
     auto extractShare = [&](std::size_t i) {
         const MvArchive* source = i == 0 ? &archive : others[i - 1].get();
