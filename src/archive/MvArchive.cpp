@@ -45,6 +45,7 @@ MvArchive::MvArchive(const MvArchive& first, IInArchive* reader, UInt64 archiveS
       m_archiveSize(archiveSize),
       m_items(first.m_items),
       m_nameCharset(first.m_nameCharset),
+      m_hasHardLinks(first.m_hasHardLinks),
       m_reopenPath(first.m_reopenPath)
 {
 }
@@ -67,6 +68,7 @@ void MvArchive::ReadItems(const MvNameEncoding& nameEncoding)
     paths.reserve(m_itemCount);
     for (UInt32 i = 0; i < m_itemCount; ++i) {
         paths.push_back(ReadPathBytes(i, charsMayBeBytes));
+        m_hasHardLinks = m_hasHardLinks || ReadIsHardLink(i);
     }
     MvItemNameDecoder decoder(nameEncoding, legacyFormat);
     decoder.DecodeAll(paths);
@@ -118,6 +120,13 @@ bool MvArchive::ReadIsFolder(UInt32 index) const
     MvPropVariant value;
     m_reader->GetProperty(index, kpidIsDir, &value);
     return value.vt == VT_BOOL && (value.boolVal & 0xFF) != 0;
+}
+
+bool MvArchive::ReadIsHardLink(UInt32 index) const
+{
+    MvPropVariant value;
+    m_reader->GetProperty(index, kpidHardLink, &value);
+    return value.vt == VT_BSTR && value.bstrVal != nullptr && value.bstrVal[0] != 0;
 }
 
 const MvArchiveItem* MvArchive::GetItem(UInt32 index) const

@@ -49,6 +49,9 @@ public:
     UInt32 ItemCount() const { return m_itemCount; }
     // The character set that names not in UTF-8 were decoded from; "" for none.
     const std::string& NameCharset() const { return m_nameCharset; }
+    // Whether some item is a hard link to another, which must then be made
+    // after the item it points at.
+    bool HasHardLinks() const { return m_hasHardLinks; }
 
     // The file (as the file system's bytes) on which another reader opens
     // this archive with Format(), from its start. Empty when the archive came
@@ -60,6 +63,7 @@ private:
     void ReadItems(const MvNameEncoding& nameEncoding);
     std::string ReadPathBytes(UInt32 index, bool charsMayBeBytes) const;
     bool ReadIsFolder(UInt32 index) const;
+    bool ReadIsHardLink(UInt32 index) const;
     bool HasUnicodePathField(UInt32 index) const;
     std::wstring ArchiveFileName() const;
 
@@ -72,5 +76,6 @@ private:
     // Shared, read-only, by the readers of one archive.
     std::shared_ptr<const std::vector<MvArchiveItem>> m_items;
     std::string m_nameCharset;
+    bool m_hasHardLinks = false;
     std::string m_reopenPath;
 };

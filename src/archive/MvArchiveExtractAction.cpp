@@ -313,7 +313,11 @@ HRESULT MvArchiveExtractAction::CommitPending()
         ::unlink(pending.written.c_str());
         return MvResultFromErrno(error);
     }
-    m_completedFiles.insert(pending.target);
+    // Kept only where a hard link may need it: a set of every path would
+    // cost more than the rest of the run's records on many small files.
+    if (m_archive->HasHardLinks()) {
+        m_completedFiles.insert(pending.target);
+    }
     return S_OK;
 }
 

@@ -103,7 +103,8 @@ private:
     bool m_someItems = false;
     // Everything below touches only the extracting thread's state.
     // Files this action completed, the only ones a hard link may point at
-    // (archives with hard links are never shared out between readers).
+    // (archives with hard links are never shared out between readers); empty
+    // for archives without any.
     std::unordered_set<std::string> m_completedFiles;
     PendingFile m_pending;
     bool m_hasPending = false;

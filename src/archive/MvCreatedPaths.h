@@ -3,6 +3,7 @@
 // anything that was there before it started.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,15 @@ public:
     bool Empty() const { return m_entries.empty(); }
 
 private:
+    void Add(const std::string& path, bool folder);
+
+    // A run may create hundreds of thousands of files: the paths lie one after
+    // the other in one buffer, each ended by a NUL, instead of one allocation
+    // each beside the record.
     struct Entry {
-        std::string path;
+        std::size_t offset;
         bool folder;
     };
+    std::string m_paths;
     std::vector<Entry> m_entries;
 };

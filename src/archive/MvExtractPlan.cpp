@@ -66,13 +66,6 @@ bool ReadBlock(const MvArchive& archive, UInt32 index, UInt32& block)
     return true;
 }
 
-bool IsHardLink(const MvArchive& archive, UInt32 index)
-{
-    MvPropVariant value;
-    archive.ReadProperty(index, kpidHardLink, &value);
-    return value.vt == VT_BSTR && value.bstrVal != nullptr && value.bstrVal[0] != 0;
-}
-
 std::string ReadMethod(const MvArchive& archive, UInt32 index)
 {
     MvPropVariant value;
@@ -153,7 +146,8 @@ std::uint64_t MvExtractPlan::DictionaryOfMethod(const std::string& method)
 MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits)
 {
     MvExtractPlan plan;
-    if (limits.readers == 1 || archive.ReopenPath().empty()) {
+    // A hard link needs the file it points at made before it, by its reader.
+    if (limits.readers == 1 || archive.ReopenPath().empty() || archive.HasHardLinks()) {
         return plan;
     }
     const std::wstring format = archive.Format()->Name();
@@ -183,8 +177,7 @@ MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits
     std::vector<std::string> filePaths;
     for (UInt32 index = 0; index < archive.ItemCount(); ++index) {
         const MvArchiveItem* item = archive.GetItem(index);
-        // A hard link needs the file it points at made before it, by its reader.
-        if (item == nullptr || IsHardLink(archive, index)) {
+        if (item == nullptr) {
             return plan;
         }
         const std::uint64_t packed = ReadNumber(archive, index, kpidPackSize);
