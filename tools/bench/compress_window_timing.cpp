@@ -23,9 +23,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Lets the progress dialog run; there is no one to answer other dialogs, so
-// an existing destination is overwritten and errors are printed.
+// an archive left by an earlier run is removed first (the window would ask
+// whether to replace it and wait for ever) and errors are printed.
 int TimeCompress(int argc, char** argv)
 {
+    std::remove(argv[2]);
     auto* frame = new MvCreateArchiveFrame;
     frame->Show();
     frame->SelectFormat(std::string(argv[1]) == "7z" ? 1 : 0);

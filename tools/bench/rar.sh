@@ -54,8 +54,7 @@ measure() {
   rm -rf "$out"
   mkdir -p "$out"
   sync
-  # The set case ends in libarchive's own CRC complaint about its first
-  # item; both sides do the whole work first, so the exit status is not used.
+  # check_case has already seen both succeed; the timed runs only time.
   /usr/bin/time -f "%e" -o "$stats" bash -c '
     program=$1 count=$2 out=$3 mvarc=$4 reference=$5; shift 5
     for ((i = 0; i < count; i++)); do
@@ -69,9 +68,43 @@ measure() {
   tail -n 1 "$stats"
 }
 
+# One untimed extraction by program $1 of archive $2 (volumes $2...) into
+# $work/check-$1; its status is the program's.
+extract_once() {
+  local program=$1 out=$work/check-$1
+  shift
+  rm -rf "$out"
+  mkdir -p "$out"
+  case $program in
+    mvarc) "$mvarc" extract "$1" "$out" ;;
+    bsdtar) bsdtar -xf "$1" -C "$out" ;;
+    libarchive) "$reference" "$out" "$@" ;;
+  esac >/dev/null 2>&1
+}
+
+# A time is only worth comparing when both sides succeed and agree: a run
+# that stops at a CRC error does less work than one that finishes.
+check_case() {
+  local name=$1 other=$2
+  shift 2
+  if ! extract_once mvarc "$@"; then
+    printf "%-34s %-10s not timed: mvarc failed\n" "$name" "$other"
+    return 1
+  fi
+  if ! extract_once "$other" "$@"; then
+    printf "%-34s %-10s not timed: %s failed (mvarc succeeded)\n" "$name" "$other" "$other"
+    return 1
+  fi
+  if ! diff -r "$work/check-mvarc" "$work/check-$other" >/dev/null; then
+    printf "%-34s %-10s not timed: the two trees differ\n" "$name" "$other"
+    return 1
+  fi
+}
+
 bench_case() {
   local name=$1 other=$2 count=$3 run
   shift 3
+  check_case "$name" "$other" "$@" || return 0
   local -a ours=() theirs=()
   for ((run = 0; run < runs; run++)); do
     if ((run % 2)); then
