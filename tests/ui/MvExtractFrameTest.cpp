@@ -116,6 +116,29 @@ TEST(ExtractFrame, EmptyArchiveKeepsItsEmptyFolderAndTheGaugeAtZero)
     EXPECT_EQ(run.openedFolders[0], (root / "empty").string());
 }
 
+// Thousands of small items finish faster than the window can draw: the
+// readers then queue at most one progress event at a time, and the gauge still
+// ends full, with every file there.
+TEST(ExtractFrame, ManySmallItemsEndWithTheGaugeFullAndEveryFile)
+{
+    mvtest::TempDir root;
+    mvtest::TempDir staging;
+    const fs::path archive = root / "many.zip";
+    mvgui::MustRun({"python3", "-c",
+                    "import os, sys, zipfile\n"
+                    "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+                    "    for i in range(3000):\n"
+                    "        z.writestr('d%02d/f%04d.bin' % (i % 40, i), os.urandom(1500 + i % 1000))\n",
+                    archive.string()});
+
+    FrameRun run;
+    MV_EXPECT_NO_DIALOG(run = mvgui::RunExtractFrame(archive));
+
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(mvgui::SnapshotIfPresent(root / "many"), ReferenceTree(archive, staging));
+    EXPECT_EQ(run.finalGauge, 100);
+}
+
 // Paths are bytes: a folder and an archive whose names hold 0xFE, which is
 // not UTF-8, extract into the folder of that very name beside the archive,
 // and the window shows the name readably.

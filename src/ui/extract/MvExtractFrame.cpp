@@ -143,6 +143,9 @@ void MvExtractFrame::PasswordNeeded(MvExtractSession& /*session*/, bool /*afterW
 
 void MvExtractFrame::ProgressChanged(MvExtractSession& /*session*/)
 {
+    if (m_progressPending.exchange(true)) {
+        return;
+    }
     auto* event = new wxThreadEvent(wxEVT_THREAD, ID_EXTRACT_PROGRESS);
     event->SetExtraLong(static_cast<long>(MvProgressStatistics::Stamp()));
     wxQueueEvent(this, event);
@@ -305,6 +308,7 @@ void MvExtractFrame::ShowVerdict()
 void MvExtractFrame::OnProgress(wxThreadEvent& event)
 {
     const auto started = MvProgressStatistics::Clock::now();
+    m_progressPending = false;
     const std::uint64_t total = m_session->Total();
     const std::uint64_t completed = m_session->Completed();
     int value = 0;

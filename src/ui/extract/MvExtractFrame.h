@@ -5,6 +5,7 @@
 // every file-system decision, belong to the session, which runs on one worker.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -77,6 +78,12 @@ private:
     bool m_forceClosing = false;
     MvGetPasswordDialog* m_passwordDialog = nullptr;
     MvProgressStatistics m_statistics;
+
+    // Set by a reader when it queues a progress event, cleared by the handler
+    // before it reads the counters: at most one progress event waits in the
+    // queue, however many small items the readers finish, and the last one
+    // handled reads the final counters.
+    std::atomic<bool> m_progressPending{false};
 
     wxDECLARE_EVENT_TABLE();
 };
