@@ -306,6 +306,25 @@ INSTANTIATE_TEST_SUITE_P(Formats, CompressTree,
                              return std::string(info.param.extension) + (info.param.reveal ? "Revealed" : "");
                          });
 
+// The library reports progress many times per percent; only a new whole
+// percentage reaches the window, and the last one still reads 100.
+TEST_F(CompressFromWindow, ThousandsOfProgressCallsReachTheWindowOncePerPercent)
+{
+    for (int i = 0; i < 2000; ++i) {
+        mvtest::WriteFile(m_in / "many" / ("f" + std::to_string(i) + ".txt"), std::string(100 + i % 50, 'x'));
+    }
+    Open();
+    Add({m_in / "many"});
+    Watch watch;
+    MV_EXPECT_NO_DIALOG(watch = Press());
+    EXPECT_TRUE(watch.endSeen);
+    EXPECT_GT(watch.progressPosted, 1u);
+    EXPECT_LE(watch.progressPosted, 101u);
+    EXPECT_EQ(watch.progressHandled, watch.progressPosted);
+    EXPECT_EQ(watch.valueAtEnd, 100);
+    EXPECT_EQ(watch.gaugeAtEnd, 100);
+}
+
 TEST_F(CompressFromWindow, ProgressIsTruncatedNotRounded)
 {
     mvtest::WriteFile(m_in / "a.txt", "a");

@@ -26,6 +26,11 @@ void MvCompressThread::Cancel()
 HRESULT MvCompressThread::SetProgress(double percent)
 {
     m_progress = percent;
+    const int whole = static_cast<int>(percent);
+    if (whole == m_lastPostedPercent) {
+        return S_OK;
+    }
+    m_lastPostedPercent = whole;
     ++m_postedProgress;
     Post(ID_COMPRESS_PROGRESS, percent);
     return S_OK;

@@ -42,7 +42,10 @@ public:
     // with the events handled).
     std::uint64_t PostedProgressEvents() const { return m_postedProgress; }
 
-    // Worker thread: stores percent and queues ID_COMPRESS_PROGRESS.
+    // Worker thread: stores percent and queues ID_COMPRESS_PROGRESS when the
+    // whole percentage changed. The library reports hundreds of times per
+    // percent (30,000 calls on 512 MiB); the dialog shows whole percents, so
+    // the others would only keep the window busy while it draws.
     HRESULT SetProgress(double percent) override;
 
 protected:
@@ -62,4 +65,6 @@ private:
     std::atomic<double> m_progress{0.0};
     // Written by the worker, read on the UI thread.
     std::atomic<std::uint64_t> m_postedProgress{0};
+    // Worker thread only: the whole percentage of the last progress event.
+    int m_lastPostedPercent = -1;
 };
