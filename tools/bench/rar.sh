@@ -87,15 +87,19 @@ extract_once() {
 check_case() {
   local name=$1 other=$2
   shift 2
-  if ! extract_once mvarc "$@"; then
-    printf "%-34s %-10s not timed: mvarc failed\n" "$name" "$other"
+  local ours=ok theirs=ok
+  extract_once mvarc "$@" || ours=failed
+  extract_once "$other" "$@" || theirs=failed
+  if [ $ours != ok ] || [ $theirs != ok ]; then
+    printf "%-34s %-10s not timed: mvarc %s, %s %s\n" "$name" "$other" $ours "$other" $theirs
     return 1
   fi
-  if ! extract_once "$other" "$@"; then
-    printf "%-34s %-10s not timed: %s failed (mvarc succeeded)\n" "$name" "$other" "$other"
-    return 1
-  fi
-  if ! diff -r "$work/check-mvarc" "$work/check-$other" >/dev/null; then
+  # A symbolic link comes out as a file holding its text with us (links are
+  # never created); that difference is a rule, not a fault.
+  local differences
+  differences=$(diff -rq --no-dereference "$work/check-mvarc" "$work/check-$other" |
+    grep -v 'is a regular file while file .* is a symbolic link$' || true)
+  if [ -n "$differences" ]; then
     printf "%-34s %-10s not timed: the two trees differ\n" "$name" "$other"
     return 1
   fi
