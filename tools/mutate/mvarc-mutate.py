@@ -27,6 +27,7 @@ import io
 import json
 import os
 import random
+import re
 import shutil
 import stat
 import subprocess
@@ -198,14 +199,23 @@ def below_link(path, tree):
     return False
 
 
-def difference_kinds(ours, theirs):
+IGNORED_LINK = re.compile(rb"Dangerous link path was ignored : (.+?) : ")
+
+
+def ignored_links(output):
+    """Paths of link items that 7z x refused as dangerous (it leaves an empty file)."""
+    return {os.fsdecode(match.group(1)) for match in IGNORED_LINK.finditer(output)}
+
+
+def difference_kinds(ours, theirs, refused_links=frozenset()):
     kinds = set()
     for path in set(ours) | set(theirs):
         mine, other = ours.get(path), theirs.get(path)
         if mine == other:
             continue
-        if (other is not None and other[0] == "link") or below_link(path, theirs):
+        if (other is not None and other[0] == "link") or below_link(path, theirs) or path in refused_links:
             # Ours never makes symbolic links: their data is written as a file.
+            # A link that 7z x refuses as dangerous is an empty file with it.
             kinds.add("symbolic link")
         elif (mine is None or other is None) and any(ord(c) > 127 for c in path):
             # Item names in legacy encodings are decoded by each program its
@@ -262,9 +272,10 @@ def one_run(case, mvarc, timeout, counts, kinds, examples):
             return outcome or "false_ok"
         theirs = os.path.join(case, "theirs")
         shutil.rmtree(theirs, ignore_errors=True)
-        run(["7z", "x", "-bd", "-y", "-pwrong-password", "-o" + theirs, archive], timeout=120)
+        extracted = run(["7z", "x", "-bd", "-y", "-pwrong-password", "-o" + theirs, archive], timeout=120)
         found = difference_kinds(snapshot(destination) if os.path.isdir(destination) else {},
-                                 snapshot(theirs) if os.path.isdir(theirs) else {})
+                                 snapshot(theirs) if os.path.isdir(theirs) else {},
+                                 ignored_links(extracted.stdout))
         if found:
             counts["tree_diff"] += 1
             for kind in found:
