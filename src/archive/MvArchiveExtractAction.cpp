@@ -206,6 +206,12 @@ HRESULT MvArchiveExtractAction::BeginFile(UInt32 index, const std::string& targe
             mode = value.ulVal >> 16;
         }
     }
+    // A mode of another type than a regular file (a folder's, a socket's, or
+    // type bits that name nothing, as in a damaged header) says nothing about
+    // this file's bits; `7z x` ignores it too.
+    if ((mode & S_IFMT) != S_IFREG) {
+        mode = 0;
+    }
     const unsigned permissions = 0666u | (mode & kExecuteBits);
 
     // A new file is written in place; a file that was there is replaced only

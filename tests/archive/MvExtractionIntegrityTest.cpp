@@ -180,6 +180,49 @@ TEST_F(ExtractionIntegrity, ATarKeepsExecuteBitsAndTimesButNoSpecialBits)
     }
 }
 
+// A ZIP's stored Unix mode gives execute bits only where it is a regular
+// file's; a mode of another type, or one whose type bits name nothing (as a
+// damaged header may have), leaves the file as any other, as with `7z x`.
+TEST_F(ExtractionIntegrity, ZipExecuteBitsOnlyFromARegularFilesMode)
+{
+    const fs::path archive = m_work / "modes.zip";
+    const mvtest::CommandResult made = mvtest::Run(
+        {"python3", "-c",
+         "import sys, zipfile\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+         "    for name, mode in [('regular', 0o100755), ('no-type', 0o755), ('no-such-type', 0o160755),\n"
+         "                       ('socket', 0o140755), ('setuid', 0o104755), ('plain', 0o100644)]:\n"
+         "        info = zipfile.ZipInfo(name)\n"
+         "        info.create_system = 3\n"
+         "        info.external_attr = mode << 16 | 0x8000\n"
+         "        z.writestr(info, '#!/bin/sh\\n')\n",
+         archive.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const mode_t mask = ::umask(022);
+    const HRESULT result = OpenAndExtract(archive, m_work / "ours");
+    const mvtest::CommandResult theirs = mvtest::SevenZipExtract(archive, m_work / "theirs");
+    ::umask(mask);
+    ASSERT_EQ(result, S_OK) << m_delegate.Transcript();
+    ASSERT_EQ(theirs.exitCode, 0) << theirs.output;
+
+    struct Expected {
+        const char* name;
+        mode_t mode;
+    };
+    for (const Expected& expected : {Expected{"regular", 0755}, Expected{"no-type", 0644},
+                                     Expected{"no-such-type", 0644}, Expected{"socket", 0644},
+                                     Expected{"setuid", 0755}, Expected{"plain", 0644}}) {
+        SCOPED_TRACE(expected.name);
+        struct stat ours;
+        struct stat reference;
+        ASSERT_EQ(::lstat((m_work / "ours" / expected.name).c_str(), &ours), 0);
+        ASSERT_EQ(::lstat((m_work / "theirs" / expected.name).c_str(), &reference), 0);
+        EXPECT_TRUE(S_ISREG(ours.st_mode));
+        EXPECT_EQ(ours.st_mode & 07777, expected.mode);
+        EXPECT_EQ(ours.st_mode & 07777, reference.st_mode & 07777);
+    }
+}
+
 TEST_F(ExtractionIntegrity, AWrongPasswordLeavesAnExistingFileIntact)
 {
     mvarchivetest::WriteTree(m_work / "src", {{"data.bin", std::string(50000, 'd')}});
