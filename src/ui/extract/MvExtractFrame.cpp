@@ -52,6 +52,10 @@ MvExtractFrame::MvExtractFrame(std::string archivePath)
     : wxFrame(nullptr, wxID_ANY, "Morvel", wxDefaultPosition, kFrameSize, wxCAPTION | wxCLOSE_BOX, "frame"),
       m_archivePath(std::move(archivePath))
 {
+    // The session opens the archive while the controls are made and shown
+    // (about 70 ms of the toolkit's work); whatever it reports is queued and
+    // handled once the window's events run.
+    m_sessionStarted = StartSession();
     SetMinSize(kFrameSize);
     SetMaxSize(kFrameSize);
     SetIcons(MvResources::AppIcons());
@@ -108,10 +112,13 @@ void MvExtractFrame::CreateControls()
 void MvExtractFrame::ShowAndStart()
 {
     Show(true);
-    StartSession();
+    if (!m_sessionStarted) {
+        ShowMessage(Text("无法开始解压。"));
+        Finish();
+    }
 }
 
-void MvExtractFrame::StartSession()
+bool MvExtractFrame::StartSession()
 {
     MvExtractSessionDelegate* delegate = this;
     m_session = std::make_unique<MvExtractSession>(m_archivePath, delegate);
@@ -121,9 +128,9 @@ void MvExtractFrame::StartSession()
     });
     if (!m_worker->Start()) {
         m_worker.reset();
-        ShowMessage(Text("无法开始解压。"));
-        Finish();
+        return false;
     }
+    return true;
 }
 
 void MvExtractFrame::JoinWorker()

@@ -38,10 +38,12 @@ public:
     static void SetFolderOpener(FolderOpener opener);
 
     // archivePath: the file system's bytes, whatever they are; they go to the
-    // session unchanged and are turned into text only to be shown.
+    // session unchanged and are turned into text only to be shown. The
+    // session starts here, on its worker, before the controls are made.
     explicit MvExtractFrame(std::string archivePath);
     ~MvExtractFrame() override;
 
+    // Shows the window; if the worker could not be started, says so and ends.
     void ShowAndStart();
 
 private:
@@ -50,7 +52,8 @@ private:
     void ProgressChanged(MvExtractSession& session) override;
 
     void CreateControls();
-    void StartSession();
+    // Creates the session and starts its worker; false when it cannot run.
+    bool StartSession();
     void JoinWorker();
     void Finish();
     void ShowVerdict();
@@ -73,6 +76,7 @@ private:
 
     // User-interface thread only; the session keeps its own state under its
     // own lock, and no lock is held here while a dialog is shown.
+    bool m_sessionStarted = false;
     bool m_finished = false;
     bool m_cancelRequested = false;
     bool m_forceClosing = false;
