@@ -7,6 +7,7 @@
 #include "../engine/MvArchiveFormat.h"
 #include "../engine/MvBstr.h"
 #include "../engine/MvCharacterType.h"
+#include "../engine/MvHandlerSettings.h"
 #include "../engine/MvPropVariant.h"
 #include "../engine/MvReaderDamage.h"
 #include "../engine/MvUtf8.h"
@@ -164,14 +165,7 @@ bool MvArchive::ReaderReportsDamage() const
 
 void MvArchive::LimitDecoderThreads(UInt32 threads) const
 {
-    void* found = nullptr;
-    m_reader->QueryInterface(IID_ISetProperties, &found);
-    const auto properties = MvComRef<ISetProperties>::Adopt(static_cast<ISetProperties*>(found));
-    if (!properties) {
-        return;
-    }
     MvPropVariant value;
     value.SetUInt32(threads);
-    const wchar_t* const names[] = {L"mt"};
-    properties->SetProperties(names, &value, 1);
+    MvApplyHandlerSettings(m_reader.Get(), {{L"mt", value}});
 }

@@ -13,8 +13,8 @@
 #include "MvExtractedTree.h"
 #include "MvLibarchiveInArchive.h"
 
-#include <system_error>
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace {

@@ -44,17 +44,3 @@ HRESULT MvCompressSession::UpdateInto(const MvTemporaryArchiveFile& temporary)
     return m_handler->UpdateItems(stream.Get(), static_cast<UInt32>(m_itemCount), m_updateCallback.Get());
 }
 
-void MvCompressSession::SetEachProperty(
-    std::initializer_list<std::pair<const wchar_t*, MvPropVariant>> settings) const
-{
-    void* found = nullptr;
-    m_handler->QueryInterface(IID_ISetProperties, &found);
-    const auto properties = MvComRef<ISetProperties>::Adopt(static_cast<ISetProperties*>(found));
-    if (!properties) {
-        return;
-    }
-    for (const auto& [name, value] : settings) {
-        const wchar_t* const names[] = {name};
-        properties->SetProperties(names, &value, 1);
-    }
-}

@@ -3,13 +3,10 @@
 // handler and set the format's properties.
 #pragma once
 
-#include <initializer_list>
 #include <string>
-#include <utility>
 
 #include "../engine/MvComRef.h"
 #include "../engine/MvInterfaces.h"
-#include "../engine/MvPropVariant.h"
 #include "MvUpdateCallback.h"
 
 class MvTemporaryArchiveFile;
@@ -35,11 +32,6 @@ public:
 
 protected:
     virtual void ApplyProperties() = 0;
-
-    // Sets each property in turn, one call apiece, through the handler's
-    // ISetProperties when it has one; the handler's answers are not needed,
-    // its defaults stay otherwise.
-    void SetEachProperty(std::initializer_list<std::pair<const wchar_t*, MvPropVariant>> settings) const;
 
     std::wstring m_destination;
     Int32 m_itemCount;

@@ -1,6 +1,7 @@
 #include "MvCompressSessionSevenZip.h"
 
 #include "../engine/MvArchiveEngine.h"
+#include "../engine/MvHandlerSettings.h"
 #include "../engine/MvPropVariant.h"
 
 MvCompressSessionSevenZip::MvCompressSessionSevenZip(const wchar_t* destination, Int32 itemCount,
@@ -14,5 +15,5 @@ void MvCompressSessionSevenZip::ApplyProperties()
 {
     MvPropVariant level;
     level.SetUInt32(5);
-    SetEachProperty({{L"x", level}});
+    MvApplyHandlerSettings(m_handler.Get(), {{L"x", level}});
 }

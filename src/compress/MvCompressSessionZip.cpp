@@ -1,6 +1,7 @@
 #include "MvCompressSessionZip.h"
 
 #include "../engine/MvArchiveEngine.h"
+#include "../engine/MvHandlerSettings.h"
 #include "../engine/MvPropVariant.h"
 
 MvCompressSessionZip::MvCompressSessionZip(const wchar_t* destination, Int32 itemCount,
@@ -17,5 +18,5 @@ void MvCompressSessionZip::ApplyProperties()
     MvPropVariant utf8Names;
     utf8Names.SetBool(true);
     // Two calls, level first: the handler takes each switch on its own.
-    SetEachProperty({{L"x", level}, {L"cu", utf8Names}});
+    MvApplyHandlerSettings(m_handler.Get(), {{L"x", level}, {L"cu", utf8Names}});
 }
