@@ -187,10 +187,14 @@ HRESULT MvArchiveExtractAction::BeginFile(UInt32 index, const std::string& targe
         m_pending.hasTime = true;
         m_pending.modified = value.filetime;
     }
-    value.Clear();
-    m_archive->ReadProperty(index, kpidHardLink, &value);
-    if (value.vt == VT_BSTR && value.bstrVal != nullptr && value.bstrVal[0] != 0 && !HasData(index)) {
-        return BeginHardLink(mvutf8::FromWide(value.bstrVal), target);
+    // The opening already knows whether any item is a hard link; most
+    // archives have none, and then no item is asked.
+    if (m_archive->HasHardLinks()) {
+        value.Clear();
+        m_archive->ReadProperty(index, kpidHardLink, &value);
+        if (value.vt == VT_BSTR && value.bstrVal != nullptr && value.bstrVal[0] != 0 && !HasData(index)) {
+            return BeginHardLink(mvutf8::FromWide(value.bstrVal), target);
+        }
     }
     // Only the execute bits of a stored mode are kept; set-id and sticky bits
     // never are, and the file-creation mask applies as to any new file.

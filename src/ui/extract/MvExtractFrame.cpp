@@ -55,7 +55,7 @@ MvExtractFrame::MvExtractFrame(std::string archivePath)
     // The session opens the archive while the controls are made and shown
     // (about 70 ms of the toolkit's work); whatever it reports is queued and
     // handled once the window's events run.
-    m_sessionStarted = StartSession();
+    StartSession();
     SetMinSize(kFrameSize);
     SetMaxSize(kFrameSize);
     SetIcons(MvResources::AppIcons());
@@ -112,13 +112,14 @@ void MvExtractFrame::CreateControls()
 void MvExtractFrame::ShowAndStart()
 {
     Show(true);
-    if (!m_sessionStarted) {
+    // Nothing has been handled yet, so no worker means it could not start.
+    if (m_worker == nullptr) {
         ShowMessage(Text("无法开始解压。"));
         Finish();
     }
 }
 
-bool MvExtractFrame::StartSession()
+void MvExtractFrame::StartSession()
 {
     MvExtractSessionDelegate* delegate = this;
     m_session = std::make_unique<MvExtractSession>(m_archivePath, delegate);
@@ -128,9 +129,7 @@ bool MvExtractFrame::StartSession()
     });
     if (!m_worker->Start()) {
         m_worker.reset();
-        return false;
     }
-    return true;
 }
 
 void MvExtractFrame::JoinWorker()

@@ -52,8 +52,8 @@ private:
     void ProgressChanged(MvExtractSession& session) override;
 
     void CreateControls();
-    // Creates the session and starts its worker; false when it cannot run.
-    bool StartSession();
+    // Creates the session and starts its worker; no worker when it cannot run.
+    void StartSession();
     void JoinWorker();
     void Finish();
     void ShowVerdict();
@@ -76,7 +76,6 @@ private:
 
     // User-interface thread only; the session keeps its own state under its
     // own lock, and no lock is held here while a dialog is shown.
-    bool m_sessionStarted = false;
     bool m_finished = false;
     bool m_cancelRequested = false;
     bool m_forceClosing = false;
