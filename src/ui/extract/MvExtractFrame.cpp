@@ -52,10 +52,6 @@ MvExtractFrame::MvExtractFrame(std::string archivePath)
     : wxFrame(nullptr, wxID_ANY, "Morvel", wxDefaultPosition, kFrameSize, wxCAPTION | wxCLOSE_BOX, "frame"),
       m_archivePath(std::move(archivePath))
 {
-    // The session opens the archive while the controls are made and shown
-    // (about 70 ms of the toolkit's work); whatever it reports is queued and
-    // handled once the window's events run.
-    StartSession();
     SetMinSize(kFrameSize);
     SetMaxSize(kFrameSize);
     SetIcons(MvResources::AppIcons());
@@ -112,11 +108,7 @@ void MvExtractFrame::CreateControls()
 void MvExtractFrame::ShowAndStart()
 {
     Show(true);
-    // Nothing has been handled yet, so no worker means it could not start.
-    if (m_worker == nullptr) {
-        ShowMessage(Text("无法开始解压。"));
-        Finish();
-    }
+    StartSession();
 }
 
 void MvExtractFrame::StartSession()
@@ -129,6 +121,8 @@ void MvExtractFrame::StartSession()
     });
     if (!m_worker->Start()) {
         m_worker.reset();
+        ShowMessage(Text("无法开始解压。"));
+        Finish();
     }
 }
 

@@ -38,12 +38,10 @@ public:
     static void SetFolderOpener(FolderOpener opener);
 
     // archivePath: the file system's bytes, whatever they are; they go to the
-    // session unchanged and are turned into text only to be shown. The
-    // session starts here, on its worker, before the controls are made.
+    // session unchanged and are turned into text only to be shown.
     explicit MvExtractFrame(std::string archivePath);
     ~MvExtractFrame() override;
 
-    // Shows the window; if the worker could not be started, says so and ends.
     void ShowAndStart();
 
 private:
@@ -52,7 +50,6 @@ private:
     void ProgressChanged(MvExtractSession& session) override;
 
     void CreateControls();
-    // Creates the session and starts its worker; no worker when it cannot run.
     void StartSession();
     void JoinWorker();
     void Finish();
