@@ -4,20 +4,25 @@
 Seeds are made by independent tools (7z, Python's zipfile and tarfile, bsdtar,
 genisoimage), mutated at random (bit flips, byte runs, cuts, duplicated or
 removed chunks, appended bytes) and extracted by mvarc with a timeout into a
-jail folder. Each run is classified against 7z:
+jail folder. Each run is classified against 7z (against libarchive's bsdtar
+for the RAR seeds of --rar, which 7z here cannot decode):
 
   crash        mvarc died of a signal, exited with a status other than 0/1,
                or a sanitizer reported something
   hang         mvarc did not finish within the timeout
   escape       something outside the destination inside the jail changed
-  false_ok     mvarc exited 0 where `7z t` reports an error
-  tree_diff    mvarc exited 0, 7z t passed, and the tree differs from `7z x`
+  false_ok     mvarc exited 0 where `7z t` (bsdtar -xO) reports an error
+  tree_diff    mvarc exited 0, the test passed, and the tree differs from
+               `7z x` (bsdtar -x)
                (each difference is named by kind)
   left_behind  mvarc failed and the destination (which did not exist before)
                is still there
 
 Usage: mvarc-mutate.py --mvarc PATH [--runs N] [--seed S] [--work DIR]
-                       [--timeout SECONDS] [--report FILE]
+                       [--timeout SECONDS] [--report FILE] [--rar DIR]
+
+--rar DIR adds the single RAR archives of DIR (not the volumes of a set) as
+seeds; --only-rar uses them alone.
 Run it niced (nice -n 19): it runs one process at a time.
 """
 
@@ -234,14 +239,52 @@ def difference_kinds(ours, theirs, refused_links=frozenset()):
     return kinds
 
 
-def seven_zip_test_fails(archive):
-    """The verdict of 7z t: any error, warnings (data after the end) allowed."""
-    result = run(["7z", "t", "-bd", "-pwrong-password", archive], timeout=120)
-    text = result.stdout
-    return result.returncode != 0 or b"ERROR" in text or b"Errors:" in text
+class SevenZip:
+    """The verdict and tree of 7z."""
+
+    @staticmethod
+    def test_fails(archive):
+        """Any error of 7z t, warnings (data after the end) allowed."""
+        result = run(["7z", "t", "-bd", "-pwrong-password", archive], timeout=120)
+        text = result.stdout
+        return result.returncode != 0 or b"ERROR" in text or b"Errors:" in text
+
+    @staticmethod
+    def extract(archive, out):
+        """Extracts into out; returns the link items 7z refused."""
+        extracted = run(["7z", "x", "-bd", "-y", "-pwrong-password", "-o" + out, archive], timeout=120)
+        return ignored_links(extracted.stdout)
 
 
-def one_run(case, mvarc, timeout, counts, kinds, examples):
+class Libarchive:
+    """The verdict and tree of bsdtar, for formats only libarchive decodes here."""
+
+    @staticmethod
+    def test_fails(archive):
+        # Reading every entry's data checks its CRC as extraction does.
+        result = subprocess.run(["bsdtar", "-xOf", archive], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                timeout=120)
+        return result.returncode != 0
+
+    @staticmethod
+    def extract(archive, out):
+        os.makedirs(out)
+        run(["bsdtar", "-xf", archive, "-C", out], timeout=120)
+        return frozenset()
+
+
+def oracle_for(seed_path):
+    return Libarchive if seed_path.endswith(".rar") else SevenZip
+
+
+def rar_seeds(folder):
+    """The single RAR archives of folder; the volumes of a set only make sense together."""
+    volume = re.compile(r"\.part\d+\.rar$")
+    return sorted(os.path.join(folder, name) for name in os.listdir(folder)
+                  if name.endswith(".rar") and not volume.search(name))
+
+
+def one_run(case, mvarc, oracle, timeout, counts, kinds, examples):
     jail = os.path.join(case, "jail")
     shutil.rmtree(jail, ignore_errors=True)
     os.makedirs(jail)
@@ -267,15 +310,14 @@ def one_run(case, mvarc, timeout, counts, kinds, examples):
         outcome = outcome or "escape"
     if result.returncode == 0:
         counts["success"] += 1
-        if seven_zip_test_fails(archive):
+        if oracle.test_fails(archive):
             counts["false_ok"] += 1
             return outcome or "false_ok"
         theirs = os.path.join(case, "theirs")
         shutil.rmtree(theirs, ignore_errors=True)
-        extracted = run(["7z", "x", "-bd", "-y", "-pwrong-password", "-o" + theirs, archive], timeout=120)
+        refused = oracle.extract(archive, theirs)
         found = difference_kinds(snapshot(destination) if os.path.isdir(destination) else {},
-                                 snapshot(theirs) if os.path.isdir(theirs) else {},
-                                 ignored_links(extracted.stdout))
+                                 snapshot(theirs) if os.path.isdir(theirs) else {}, refused)
         if found:
             counts["tree_diff"] += 1
             for kind in found:
@@ -298,11 +340,17 @@ def main():
     parser.add_argument("--timeout", type=float, default=20.0)
     parser.add_argument("--report", help="write the figures as JSON here too")
     parser.add_argument("--keep", type=int, default=20, help="inputs kept per bad outcome")
+    parser.add_argument("--rar", help="a folder of RAR archives to add as seeds")
+    parser.add_argument("--only-rar", action="store_true", help="the RAR seeds alone")
     options = parser.parse_args()
+    if options.only_rar and not options.rar:
+        parser.error("--only-rar needs --rar")
 
     rng = random.Random(options.seed)
     os.makedirs(options.work, exist_ok=True)
-    seeds = make_seeds(options.work, rng)
+    seeds = [] if options.only_rar else make_seeds(options.work, rng)
+    if options.rar:
+        seeds += rar_seeds(options.rar)
     inputs = [(path, open(path, "rb").read()) for path in seeds]
     case = os.path.join(options.work, "case")
     kept = os.path.join(options.work, "kept")
@@ -333,7 +381,7 @@ def campaign(options, rng, inputs, case, kept, counts, kinds, examples, started)
         data = mutate(seed, rng)
         with open(os.path.join(case, "input"), "wb") as out:
             out.write(data)
-        outcome = one_run(case, options.mvarc, options.timeout, counts, kinds, examples)
+        outcome = one_run(case, options.mvarc, oracle_for(seed_path), options.timeout, counts, kinds, examples)
         counts["runs"] += 1
         if outcome != "ok" and examples[outcome] < options.keep:
             examples[outcome] += 1
