@@ -26,6 +26,22 @@ bool IsResultCode(const std::string& output)
     return std::regex_match(output, std::regex("[0-9A-F]{8} [^\n]+\n"));
 }
 
+// A failure's output: a line saying why (stderr, written first), then the
+// result code (stdout, flushed at exit).
+struct FailureOutput {
+    std::string why;
+    std::string code;
+};
+
+FailureOutput SplitFailure(const std::string& output)
+{
+    const std::size_t end = output.find('\n');
+    if (end == std::string::npos) {
+        return {output, ""};
+    }
+    return {output.substr(0, end), output.substr(end + 1)};
+}
+
 class Mvarc : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,7 +90,9 @@ TEST_F(Mvarc, NotAnArchivePrintsTheResultCode)
     mvtest::WriteFile(m_work / "text.zip", "just some text, no archive at all\n");
     const mvtest::CommandResult run = RunMvarc({"extract", (m_work / "text.zip").string(), (m_work / "out").string()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(IsResultCode(run.output)) << run.output;
+    const FailureOutput failure = SplitFailure(run.output);
+    EXPECT_EQ(failure.why, "mvarc: not an archive of a known format, or its headers are damaged");
+    EXPECT_TRUE(IsResultCode(failure.code)) << run.output;
     EXPECT_TRUE(mvtest::Snapshot(m_work / "out").empty());
 }
 
@@ -84,7 +102,28 @@ TEST_F(Mvarc, ATruncatedZipFails)
     mvtest::WriteFile(m_work / "cut.zip", whole.substr(0, whole.size() * 2 / 3));
     const mvtest::CommandResult run = RunMvarc({"extract", (m_work / "cut.zip").string(), (m_work / "out").string()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(IsResultCode(run.output)) << run.output;
+    EXPECT_TRUE(IsResultCode(SplitFailure(run.output).code)) << run.output;
+}
+
+// Damaged data inside an archive whose headers are whole: the items fail,
+// and the line says so, whatever the reader count.
+TEST_F(Mvarc, DamagedItemsSayWhy)
+{
+    const fs::path zip = Make("stored.zip", {"-tzip", "-mx=0"});
+    std::string bytes = mvtest::ReadFile(zip);
+    const std::size_t at = bytes.find(std::string(100, 'g'));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 50] = 'x';
+    mvtest::WriteFile(m_work / "bad-crc.zip", bytes);
+    for (const char* threads : {"1", "2"}) {
+        const mvtest::CommandResult run = RunMvarc(
+            {"extract", "--threads", threads, (m_work / "bad-crc.zip").string(), (m_work / "out").string()});
+        EXPECT_EQ(run.exitCode, 1);
+        const FailureOutput failure = SplitFailure(run.output);
+        EXPECT_EQ(failure.why, "mvarc: items came out damaged (data or CRC errors)") << threads;
+        EXPECT_TRUE(IsResultCode(failure.code)) << run.output;
+        EXPECT_FALSE(fs::exists(m_work / "out"));
+    }
 }
 
 TEST_F(Mvarc, WrongArgumentsShowTheUsage)
@@ -167,7 +206,11 @@ TEST_P(MvarcPasswords, WrongPasswordFails)
     const mvtest::CommandResult run =
         RunMvarc({"extract", "--password", "not it", archive.string(), (m_work / "ours").string()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(IsResultCode(run.output)) << run.output;
+    const FailureOutput failure = SplitFailure(run.output);
+    EXPECT_TRUE(IsResultCode(failure.code)) << run.output;
+    // Each format shows a wrong password its own way (a rejected check
+    // value, data errors, headers that do not decrypt); every line names it.
+    EXPECT_NE(failure.why.find("password"), std::string::npos) << failure.why;
 }
 
 TEST_P(MvarcPasswords, NoPasswordIsARefusal)

@@ -1,6 +1,7 @@
 // mvarc: drives the archive core without any window, for benchmarks and
 // end-to-end checks. Prints nothing on success; otherwise one line with the
-// result code (8 hex digits) and its reason.
+// result code (8 hex digits) and its reason, after a line on stderr saying
+// what went wrong when the code alone cannot (E_FAIL says nothing).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -52,6 +53,20 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
     }
     // Why a run failed, when the result code alone cannot say it.
     switch (session.Run()) {
+    case MvExtractSession::Verdict::NotOpened:
+        std::fprintf(stderr, session.PasswordWasGiven()
+                                 ? "mvarc: not an archive of a known format, its headers are damaged, or the password "
+                                   "is wrong\n"
+                                 : "mvarc: not an archive of a known format, or its headers are damaged\n");
+        break;
+    case MvExtractSession::Verdict::DamagedItems:
+        std::fprintf(stderr, session.PasswordWasGiven()
+                                 ? "mvarc: items came out damaged; the password may be wrong\n"
+                                 : "mvarc: items came out damaged (data or CRC errors)\n");
+        break;
+    case MvExtractSession::Verdict::WrongPassword:
+        std::fprintf(stderr, "mvarc: wrong password\n");
+        break;
     case MvExtractSession::Verdict::VolumeMissing:
         std::fprintf(stderr, "mvarc: missing volume: %s\n", session.MissingVolume().c_str());
         break;
