@@ -623,4 +623,41 @@ TEST_F(PreferenceDialog, EveryCloseSavesWhatTheDialogShows)
     dialog->Destroy();
 }
 
+// A dialog without buttons, shown modally: Escape, as the toolkit hands it to
+// the control that has the focus (target), ends it. A watchdog ends a dialog
+// that ignored the key, so that the test fails instead of waiting for ever.
+constexpr int kEscapeIgnored = -2;
+
+int PressEscapeWhileModal(wxDialog& dialog, wxWindow& target)
+{
+    dialog.CallAfter([&dialog, &target] {
+        mvgui::RunEventsUntil([&dialog] { return dialog.IsShownOnScreen(); }, std::chrono::seconds(5));
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(&target);
+        target.ProcessWindowEvent(escape);
+        if (!mvgui::RunEventsUntil([&dialog] { return !dialog.IsModal(); }, std::chrono::seconds(5))) {
+            dialog.EndModal(kEscapeIgnored);
+        }
+    });
+    return dialog.ShowModal();
+}
+
+TEST_F(PreferenceDialog, EscapeClosesAndSavesLikeTheCloseBox)
+{
+    MvPreferenceDialog dialog(nullptr);
+    dialog.CompressRevealBox()->SetValue(false);
+    EXPECT_EQ(PressEscapeWhileModal(dialog, *dialog.FormatChoice()), wxID_OK);
+    const auto stored = MvPreferences::LoadFreshForTesting();
+    EXPECT_FALSE(stored->GetCompressRevealFinder());
+    EXPECT_TRUE(stored->GetExtractRevealFinder());
+}
+
+TEST(AboutDialog, EscapeClosesIt)
+{
+    MvAboutDialog dialog(nullptr);
+    EXPECT_NE(PressEscapeWhileModal(dialog, dialog), kEscapeIgnored);
+    EXPECT_FALSE(dialog.IsShown());
+}
+
 }  // namespace

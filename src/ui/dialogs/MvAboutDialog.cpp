@@ -5,6 +5,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "MvEscapeCloses.h"
 #include "app/MvDesktop.h"
 #include "resources/MvResources.h"
 
@@ -71,5 +72,6 @@ MvAboutDialog::MvAboutDialog(wxWindow* parent)
     outer->Add(0, 15, 0, wxEXPAND);
     SetSizer(outer);
     Layout();
+    MvEscapeCloses(*this);
     Centre(wxBOTH);
 }

@@ -1,5 +1,5 @@
 // The application's icon, name, version and a one-line notice, centred one
-// under the other; closed with the window's close control.
+// under the other; closed with the window's close control or Escape.
 #pragma once
 
 #include <wx/dialog.h>

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "MvEscapeCloses.h"
 #include "app/MvPreferences.h"
 
 namespace {
@@ -52,6 +53,7 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     m_extractReveal->SetValue(preferences.GetExtractRevealFinder());
     m_compressReveal->SetValue(preferences.GetCompressRevealFinder());
     m_format->SetSelection(preferences.GetDefaultFormat());
+    MvEscapeCloses(*this);
     Centre(wxBOTH);
 }
 

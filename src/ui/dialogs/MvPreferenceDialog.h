@@ -1,6 +1,7 @@
 // The three preferences a user may change: reveal after extraction, reveal
 // after compression, and the format new archives start with. There is no OK
-// or Cancel: whatever the dialog shows when it is closed is stored at once.
+// or Cancel: whatever the dialog shows when it is closed (close box or
+// Escape) is stored at once.
 #pragma once
 
 #include <wx/dialog.h>
