@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -23,6 +24,13 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The size of a regular file; -1 for anything else.
+off_t RegularFileSize(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : -1;
 }
 
 // A volume name the library builds from the first volume's name never leaves
@@ -128,6 +136,45 @@ std::string MvArchiveOpenAction::MissingVolume(bool setCutShort) const
     const std::string& last = m_missingVolumes.back();
     const bool named = m_readerErrors.find(last) != std::string::npos;
     return setCutShort || m_cutShort || named ? last : std::string();
+}
+
+std::string MvArchiveOpenAction::CutVolume() const
+{
+    // A volume missing before one that exists explains the failure itself.
+    for (const std::string& name : m_missingVolumes) {
+        const std::string next = MvVolumeName(name).Next();
+        if (!next.empty() && SiblingExists(next)) {
+            return std::string();
+        }
+    }
+    // Sets whose volumes come in their order, each but the last of the size
+    // the set was cut at. (x.zip, the last of a .z01 set, opens first.)
+    const MvVolumeName opened(m_openName);
+    if (opened.GetStyle() != MvVolumeName::Style::Numbered && opened.GetStyle() != MvVolumeName::Style::RarPart) {
+        return std::string();
+    }
+    std::vector<std::pair<std::string, off_t>> volumes;
+    for (std::string name = opened.First(); !name.empty(); name = MvVolumeName(name).Next()) {
+        const off_t size = RegularFileSize(m_folder + "/" + name);
+        if (size < 0) {
+            break;
+        }
+        volumes.emplace_back(name, size);
+    }
+    // With two volumes, the first alone shows the size the set was cut at.
+    if (volumes.size() < 3) {
+        return std::string();
+    }
+    off_t cutAt = 0;
+    for (std::size_t i = 0; i + 1 < volumes.size(); ++i) {
+        cutAt = std::max(cutAt, volumes[i].second);
+    }
+    for (std::size_t i = 0; i + 1 < volumes.size(); ++i) {
+        if (volumes[i].second < cutAt) {
+            return volumes[i].first;
+        }
+    }
+    return std::string();
 }
 
 void MvArchiveOpenAction::NoteOpenDamage(const MvOpenDamage& damage)

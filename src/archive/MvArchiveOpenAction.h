@@ -45,6 +45,12 @@ public:
     // the volume after the last one just to learn that the set has ended.
     // Empty when none is missing.
     std::string MissingVolume(bool setCutShort = false) const;
+    // A volume of the set shorter than the others before the last one (a file
+    // name, no folder): cut short by a download or a copy that stopped. Only
+    // for sets whose volumes share one size ("x.7z.001", "x.part1.rar"), at
+    // least three of them present, and none missing before one that exists.
+    // Asked only once the set failed: it explains the failure, never makes one.
+    std::string CutVolume() const;
     // What a reader told of the archive while opening it.
     void NoteOpenDamage(const MvOpenDamage& damage);
     // Starts the volume list of one attempt to open the set with a format.

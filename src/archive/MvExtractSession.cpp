@@ -93,6 +93,14 @@ void MvExtractSession::Finish(Verdict verdict, HRESULT result)
     m_result = result;
 }
 
+void MvExtractSession::FinishWithCutVolume(HRESULT result)
+{
+    // The library asked for the volume after the last, as always; with a
+    // short volume in the set, that one is not missing.
+    m_missingVolume.clear();
+    Finish(Verdict::VolumeCutShort, result);
+}
+
 // ---- The steps -------------------------------------------------------------
 
 std::unique_ptr<MvArchive> MvExtractSession::Open()
@@ -107,6 +115,7 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
     std::unique_ptr<MvArchive> archive(action->GetArchive());
     m_missingVolume = action->MissingVolume();
     m_volumeAfterLast = action->MissingVolume(true);
+    m_cutVolume = action->CutVolume();
     bool refused;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -117,7 +126,11 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
         return nullptr;
     }
     if (opened != S_OK) {
-        Finish(m_missingVolume.empty() ? Verdict::NotOpened : Verdict::VolumeMissing, opened);
+        if (!m_cutVolume.empty()) {
+            FinishWithCutVolume(opened);
+        } else {
+            Finish(m_missingVolume.empty() ? Verdict::NotOpened : Verdict::VolumeMissing, opened);
+        }
         return nullptr;
     }
     return archive;
@@ -183,6 +196,10 @@ void MvExtractSession::Extract(const MvArchive& archive)
             }
             Finish(m_cancelRequested ? Verdict::Cancelled : Verdict::WrongPassword,
                    m_cancelRequested ? E_ABORT : extracted);
+            return;
+        }
+        if (m_itemFailed && !m_cutVolume.empty()) {
+            FinishWithCutVolume(extracted != S_OK ? extracted : E_FAIL);
             return;
         }
         if (m_itemFailed) {

@@ -54,6 +54,9 @@ public:
         VolumeMissing,
         // Encrypted RAR, and no RAR codec module to decrypt it.
         NeedsRarCodecModule,
+        // The set failed, and one of its volumes is shorter than the others
+        // before the last (CutVolume names it): an incomplete download or copy.
+        VolumeCutShort,
     };
 
     // Without a destination set, the items go into a new folder beside the
@@ -101,6 +104,8 @@ public:
     // The file name of a volume of the set that the opening needed and did
     // not find; empty when none was missing.
     const std::string& MissingVolume() const { return m_missingVolume; }
+    // The file name of the volume that VolumeCutShort blames.
+    const std::string& CutVolume() const { return m_cutVolume; }
     // A password was handed to the library in the last attempt, so damaged
     // items may be a wrong password's doing.
     bool PasswordWasGiven() const;
@@ -149,6 +154,8 @@ private:
     // (or reader is stopped); asks the delegate unless a question is pending.
     void AskForPassword(std::unique_lock<std::mutex>& lock, bool afterWrongPassword, int reader);
     void Finish(Verdict verdict, HRESULT result);
+    // VolumeCutShort, and no volume named missing.
+    void FinishWithCutVolume(HRESULT result);
     void RemoveWhatThisRunCreated();
 
     const std::string m_archivePath;
@@ -199,6 +206,9 @@ private:
     // The volume asked for after the last one found; missing only if items
     // then come out cut short.
     std::string m_volumeAfterLast;
+    // A volume shorter than the set's others before the last; blamed only
+    // when the set fails.
+    std::string m_cutVolume;
     // The highest folder this run made; empty when it made none.
     std::string m_createdFolder;
     std::size_t m_readersUsed = 0;

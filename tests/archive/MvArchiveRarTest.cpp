@@ -230,6 +230,22 @@ TEST_F(MvArchiveRarSetTest, AMissingFirstVolumeIsNamed)
     EXPECT_EQ(ours.missingVolume, Part(1));
 }
 
+// A volume cut short in the middle of the set, whichever volume is handed:
+// the short one is named, and nothing is left.
+TEST_F(MvArchiveRarSetTest, AVolumeCutShortIsNamed)
+{
+    CopySet();
+    fs::resize_file(m_work / Part(3), fs::file_size(m_work / Part(3)) - 1000);
+    for (int handed : {1, 5}) {
+        SCOPED_TRACE("handed part " + std::to_string(handed));
+        MvExtractSession session((m_work / Part(handed)).string(), nullptr);
+        session.SetDestination((m_work / "out").string());
+        EXPECT_EQ(session.Run(), MvExtractSession::Verdict::VolumeCutShort);
+        EXPECT_EQ(session.CutVolume(), Part(3));
+        EXPECT_FALSE(fs::exists(m_work / "out"));
+    }
+}
+
 // The set lacks its last volume, which the seventh volume says must follow;
 // the whole set, by contrast, names nothing.
 TEST_F(MvArchiveRarSetTest, AMissingLastVolumeIsNamedAndAWholeSetNamesNone)

@@ -1,7 +1,7 @@
 // Multi-volume sets made by `7z a -v` during the run: opened from any volume,
 // extracted whole, compared with what `7z x` extracts; a set with a volume
-// missing fails and names it; sibling volumes come from the archive's own
-// folder only.
+// missing or cut short fails and names it; sibling volumes come from the
+// archive's own folder only.
 #include <gtest/gtest.h>
 
 #include "MvArchiveTestSupport.h"
@@ -118,13 +118,20 @@ TEST_P(MvArchiveVolumeTest, OnlyAVolumeThatIsReallyMissingIsNamed)
         const char* name;
         int removed;     // 0: none
         bool damageLast; // bytes of the last volume's data flipped
+        int cut;         // the volume cut to half its size (a download that stopped); 0: none
         Verdict verdict;
-        int named; // the volume named missing; 0: none
+        int named;  // the volume named missing; 0: none
+        int blamed; // the volume named cut short; 0: none
     };
     const Case cases[] = {
-        {"whole set, last volume damaged", 0, true, Verdict::DamagedItems, 0},
-        {"middle volume removed", 2, false, Verdict::VolumeMissing, 2},
-        {"last volume removed", 3, false, Verdict::VolumeMissing, 3},
+        {"whole set, last volume damaged", 0, true, 0, Verdict::DamagedItems, 0, 0},
+        {"middle volume removed", 2, false, 0, Verdict::VolumeMissing, 2, 0},
+        {"last volume removed", 3, false, 0, Verdict::VolumeMissing, 3, 0},
+        // Not a fourth volume that never existed: the short one.
+        {"middle volume cut short", 0, false, 2, Verdict::VolumeCutShort, 0, 2},
+        {"first volume cut short", 0, false, 1, Verdict::VolumeCutShort, 0, 1},
+        // A missing volume explains the failure, even beside a short one.
+        {"first volume cut short, middle one removed", 2, false, 1, Verdict::VolumeMissing, 2, 0},
     };
     const fs::path pristine = m_dir / "pristine";
     fs::create_directories(pristine);
@@ -139,6 +146,9 @@ TEST_P(MvArchiveVolumeTest, OnlyAVolumeThatIsReallyMissingIsNamed)
         }
         if (c.removed != 0) {
             fs::remove(Volume(c.removed));
+        }
+        if (c.cut != 0) {
+            fs::resize_file(Volume(c.cut), fs::file_size(Volume(c.cut)) / 2);
         }
         if (c.damageLast) {
             // Early in the last volume: the stored data of the first file, far
@@ -158,6 +168,9 @@ TEST_P(MvArchiveVolumeTest, OnlyAVolumeThatIsReallyMissingIsNamed)
         EXPECT_EQ(session.Run(), c.verdict);
         EXPECT_EQ(session.MissingVolume(),
                   c.named == 0 ? std::string() : Volume(c.named).filename().string());
+        if (c.verdict == Verdict::VolumeCutShort) {
+            EXPECT_EQ(session.CutVolume(), Volume(c.blamed).filename().string());
+        }
         EXPECT_FALSE(fs::exists(out));
     }
 }

@@ -240,6 +240,18 @@ TEST_F(Mvarc, NamesAMissingVolume)
     EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), "mvarc: missing volume: set.7z.002\n") << run.output;
 }
 
+TEST_F(Mvarc, NamesAVolumeCutShort)
+{
+    Make("set.7z", {"-mx0", "-v8k"});
+    ASSERT_TRUE(fs::exists(m_work / "set.7z.003"));
+    fs::resize_file(m_work / "set.7z.002", 5000);
+    const mvtest::CommandResult run =
+        RunMvarc({"extract", (m_work / "set.7z.001").string(), (m_work / "ours").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(SplitFailure(run.output).why, "mvarc: volume cut short: set.7z.002") << run.output;
+    EXPECT_FALSE(fs::exists(m_work / "ours"));
+}
+
 // libarchive is loaded only when an archive needs it: a zip extraction does
 // not pay for it, a RAR one finds it. The loader's own trace tells which
 // libraries a run opened.

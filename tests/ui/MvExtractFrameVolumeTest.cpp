@@ -1,7 +1,7 @@
 // The extraction window with volume sets and RAR without the codec module:
 // any volume extracts the set into a folder named after the set; a missing
-// volume and an encrypted RAR fail with a message that says why, and leave
-// nothing behind.
+// volume, a volume cut short and an encrypted RAR fail with a message that
+// says why, and leave nothing behind.
 #include <gtest/gtest.h>
 
 #include "MvGuiTestSupport.h"
@@ -44,6 +44,20 @@ TEST(ExtractFrameVolumes, AMissingVolumeIsNamedAndNothingIsLeft)
     wxTEST_DIALOG(run = mvgui::RunExtractFrame(box / "set.7z.003"),
                   MessageAnswer(mvgui::Utf8("缺少分卷“set.7z.002”，无法解压。")));
     EXPECT_EQ(mvgui::Entries(box), (std::vector<std::string>{"set.7z.001", "set.7z.003"}));
+    EXPECT_TRUE(run.openedFolders.empty());
+}
+
+// A download that stopped early: the volume is there but short. The window
+// names it, instead of a volume after the last that never existed.
+TEST(ExtractFrameVolumes, AVolumeCutShortIsNamedAndNothingIsLeft)
+{
+    mvtest::TempDir root;
+    const fs::path box = MakeSplitSet(root.Path());
+    fs::resize_file(box / "set.7z.002", 40000);
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(box / "set.7z.001"),
+                  MessageAnswer(mvgui::Utf8("分卷“set.7z.002”不完整，无法解压。")));
+    EXPECT_EQ(mvgui::Entries(box), (std::vector<std::string>{"set.7z.001", "set.7z.002", "set.7z.003"}));
     EXPECT_TRUE(run.openedFolders.empty());
 }
 

@@ -70,6 +70,9 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
     case MvExtractSession::Verdict::VolumeMissing:
         std::fprintf(stderr, "mvarc: missing volume: %s\n", session.MissingVolume().c_str());
         break;
+    case MvExtractSession::Verdict::VolumeCutShort:
+        std::fprintf(stderr, "mvarc: volume cut short: %s\n", session.CutVolume().c_str());
+        break;
     case MvExtractSession::Verdict::NeedsRarCodecModule:
         std::fprintf(stderr, "mvarc: this RAR archive is encrypted; extracting it needs the RAR codec module\n");
         break;

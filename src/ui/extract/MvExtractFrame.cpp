@@ -299,6 +299,10 @@ void MvExtractFrame::ShowVerdict()
     case Verdict::NeedsRarCodecModule:
         ShowMessage(Text("这个 RAR 压缩文件已加密，需要 RAR 解码模块才能解压。"));
         break;
+    case Verdict::VolumeCutShort:
+        ShowMessage(
+            wxString::Format(Text("分卷“%s”不完整，无法解压。"), MvPathText::Display(session.CutVolume())));
+        break;
     default:
         ShowMessage(wxString::Format(Text("无法解压到文件夹“%s”。"), destination));
         break;
