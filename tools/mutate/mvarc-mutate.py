@@ -20,9 +20,12 @@ for the RAR seeds of --rar, which 7z here cannot decode):
 
 Usage: mvarc-mutate.py --mvarc PATH [--runs N] [--seed S] [--work DIR]
                        [--timeout SECONDS] [--report FILE] [--rar DIR]
+                       [--sets] [--no-builtin]
 
 --rar DIR adds the single RAR archives of DIR (not the volumes of a set) as
-seeds; --only-rar uses them alone.
+seeds. --sets adds volume sets made by `7z a -v`: one volume of the set is
+mutated, mvarc is handed any volume of it, and 7z judges the set from its
+first volume. --no-builtin leaves out the single-file seeds made here.
 Run it niced (nice -n 19): it runs one process at a time.
 """
 
@@ -273,6 +276,57 @@ class Libarchive:
         return frozenset()
 
 
+def make_set_seeds(work, rng):
+    """Volume sets (folders holding set.7z.001 ...), cut by 7z a -v from a tree of their own."""
+    tree = os.path.join(work, "set-tree")
+    seeds = os.path.join(work, "set-seeds")
+    shutil.rmtree(tree, ignore_errors=True)
+    shutil.rmtree(seeds, ignore_errors=True)
+    make_tree(tree, rng)
+    made = []
+    for name, archive, options in (("split-7z-stored", "set.7z", ["-t7z", "-mx0"]),
+                                   ("split-7z-lzma", "set.7z", ["-t7z", "-mx1"]),
+                                   ("split-zip-stored", "set.zip", ["-tzip", "-mx0"])):
+        folder = os.path.join(seeds, name)
+        os.makedirs(folder)
+        if run(["7z", "a", "-bd", "-y", *options, "-v1k", os.path.join(folder, archive), "."],
+               cwd=tree).returncode == 0 and len(os.listdir(folder)) > 1:
+            made.append(folder)
+    return made
+
+
+def load_seed(path):
+    """A file's bytes, or a set's volumes as {file name: bytes}."""
+    if os.path.isdir(path):
+        return {name: open(os.path.join(path, name), "rb").read() for name in sorted(os.listdir(path))}
+    return open(path, "rb").read()
+
+
+def write_input(case, seed, rng):
+    """Writes one mutated input into case; returns the path to hand mvarc and the one to judge."""
+    if not isinstance(seed, dict):
+        path = os.path.join(case, "input")
+        with open(path, "wb") as out:
+            out.write(mutate(seed, rng))
+        return path, path
+    folder = os.path.join(case, "set")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    names = sorted(seed)
+    damaged = rng.choice(names)
+    for name in names:
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(mutate(seed[name], rng) if name == damaged else seed[name])
+    return os.path.join(folder, rng.choice(names)), os.path.join(folder, names[0])
+
+
+def keep_input(handed, kept, name):
+    if os.path.basename(os.path.dirname(handed)) == "set":
+        shutil.copytree(os.path.dirname(handed), os.path.join(kept, name))
+    else:
+        shutil.copyfile(handed, os.path.join(kept, name))
+
+
 def oracle_for(seed_path):
     return Libarchive if seed_path.endswith(".rar") else SevenZip
 
@@ -284,17 +338,16 @@ def rar_seeds(folder):
                   if name.endswith(".rar") and not volume.search(name))
 
 
-def one_run(case, mvarc, oracle, timeout, counts, kinds, examples):
+def one_run(case, mvarc, oracle, handed, archive, timeout, counts, kinds, examples):
     jail = os.path.join(case, "jail")
     shutil.rmtree(jail, ignore_errors=True)
     os.makedirs(jail)
     with open(os.path.join(jail, "sentinel.txt"), "w") as out:
         out.write("must stay\n")
     destination = os.path.join(jail, "dest")
-    archive = os.path.join(case, "input")
     before = snapshot(jail)
     try:
-        result = subprocess.run([mvarc, "extract", archive, destination], stdout=subprocess.PIPE,
+        result = subprocess.run([mvarc, "extract", handed, destination], stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, timeout=timeout)
     except subprocess.TimeoutExpired:
         counts["hang"] += 1
@@ -341,17 +394,20 @@ def main():
     parser.add_argument("--report", help="write the figures as JSON here too")
     parser.add_argument("--keep", type=int, default=20, help="inputs kept per bad outcome")
     parser.add_argument("--rar", help="a folder of RAR archives to add as seeds")
-    parser.add_argument("--only-rar", action="store_true", help="the RAR seeds alone")
+    parser.add_argument("--no-builtin", action="store_true", help="leave out the single-file seeds made here")
+    parser.add_argument("--sets", action="store_true", help="add volume sets made by 7z a -v")
     options = parser.parse_args()
-    if options.only_rar and not options.rar:
-        parser.error("--only-rar needs --rar")
+    if options.no_builtin and not (options.rar or options.sets):
+        parser.error("--no-builtin needs --rar or --sets")
 
     rng = random.Random(options.seed)
     os.makedirs(options.work, exist_ok=True)
-    seeds = [] if options.only_rar else make_seeds(options.work, rng)
+    seeds = [] if options.no_builtin else make_seeds(options.work, rng)
     if options.rar:
         seeds += rar_seeds(options.rar)
-    inputs = [(path, open(path, "rb").read()) for path in seeds]
+    if options.sets:
+        seeds += make_set_seeds(options.work, rng)
+    inputs = [(path, load_seed(path)) for path in seeds]
     case = os.path.join(options.work, "case")
     kept = os.path.join(options.work, "kept")
     os.makedirs(case, exist_ok=True)
@@ -378,15 +434,14 @@ def main():
 def campaign(options, rng, inputs, case, kept, counts, kinds, examples, started):
     for number in range(options.runs):
         seed_path, seed = inputs[number % len(inputs)]
-        data = mutate(seed, rng)
-        with open(os.path.join(case, "input"), "wb") as out:
-            out.write(data)
-        outcome = one_run(case, options.mvarc, oracle_for(seed_path), options.timeout, counts, kinds, examples)
+        handed, judged = write_input(case, seed, rng)
+        outcome = one_run(case, options.mvarc, oracle_for(seed_path), handed, judged, options.timeout, counts, kinds,
+                          examples)
         counts["runs"] += 1
         if outcome != "ok" and examples[outcome] < options.keep:
             examples[outcome] += 1
             name = "%s-%06d-%s" % (outcome, number, os.path.basename(seed_path))
-            shutil.copyfile(os.path.join(case, "input"), os.path.join(kept, name))
+            keep_input(handed, kept, name)
         if (number + 1) % 100 == 0:
             print("%d runs, %.0f s: %s" % (number + 1, time.time() - started, dict(counts)), flush=True)
 
