@@ -135,7 +135,34 @@ std::string MvArchiveOpenAction::MissingVolume(bool setCutShort) const
     }
     const std::string& last = m_missingVolumes.back();
     const bool named = m_readerErrors.find(last) != std::string::npos;
-    return setCutShort || m_cutShort || named ? last : std::string();
+    if (named) {
+        return last;
+    }
+    // A set's volumes are all of one size but the last: when the last one
+    // present is shorter than the first, the set ends there, and whatever
+    // was cut short was damaged, not continued in a volume that is missing.
+    const std::vector<PresentVolume> volumes = PresentVolumes();
+    if (volumes.size() >= 2 && volumes.back().size < volumes.front().size) {
+        return std::string();
+    }
+    return setCutShort || m_cutShort ? last : std::string();
+}
+
+std::vector<MvArchiveOpenAction::PresentVolume> MvArchiveOpenAction::PresentVolumes() const
+{
+    std::vector<PresentVolume> volumes;
+    const MvVolumeName opened(m_openName);
+    if (opened.GetStyle() != MvVolumeName::Style::Numbered && opened.GetStyle() != MvVolumeName::Style::RarPart) {
+        return volumes;
+    }
+    for (std::string name = opened.First(); !name.empty(); name = MvVolumeName(name).Next()) {
+        const off_t size = RegularFileSize(m_folder + "/" + name);
+        if (size < 0) {
+            break;
+        }
+        volumes.push_back({name, size});
+    }
+    return volumes;
 }
 
 std::string MvArchiveOpenAction::CutVolume() const
@@ -147,31 +174,18 @@ std::string MvArchiveOpenAction::CutVolume() const
             return std::string();
         }
     }
-    // Sets whose volumes come in their order, each but the last of the size
-    // the set was cut at. (x.zip, the last of a .z01 set, opens first.)
-    const MvVolumeName opened(m_openName);
-    if (opened.GetStyle() != MvVolumeName::Style::Numbered && opened.GetStyle() != MvVolumeName::Style::RarPart) {
-        return std::string();
-    }
-    std::vector<std::pair<std::string, off_t>> volumes;
-    for (std::string name = opened.First(); !name.empty(); name = MvVolumeName(name).Next()) {
-        const off_t size = RegularFileSize(m_folder + "/" + name);
-        if (size < 0) {
-            break;
-        }
-        volumes.emplace_back(name, size);
-    }
     // With two volumes, the first alone shows the size the set was cut at.
+    const std::vector<PresentVolume> volumes = PresentVolumes();
     if (volumes.size() < 3) {
         return std::string();
     }
     off_t cutAt = 0;
     for (std::size_t i = 0; i + 1 < volumes.size(); ++i) {
-        cutAt = std::max(cutAt, volumes[i].second);
+        cutAt = std::max(cutAt, volumes[i].size);
     }
     for (std::size_t i = 0; i + 1 < volumes.size(); ++i) {
-        if (volumes[i].second < cutAt) {
-            return volumes[i].first;
+        if (volumes[i].size < cutAt) {
+            return volumes[i].name;
         }
     }
     return std::string();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "../engine/MvIUnknownImpl.h"
 #include "../engine/MvInterfaces.h"
 #include "../engine/MvReaderDamage.h"
@@ -42,8 +44,10 @@ public:
     // last one asked for, but only when the set is known to be incomplete
     // (setCutShort: its items ended early; or a reader found the archive's end
     // missing, or named that volume as missing), for the library also asks for
-    // the volume after the last one just to learn that the set has ended.
-    // Empty when none is missing.
+    // the volume after the last one just to learn that the set has ended. Not
+    // that one either when the last volume present is shorter than the first
+    // of a set whose volumes share one size: the set ends there. Empty when
+    // none is missing.
     std::string MissingVolume(bool setCutShort = false) const;
     // A volume of the set shorter than the others before the last one (a file
     // name, no folder): cut short by a download or a copy that stopped. Only
@@ -70,6 +74,14 @@ public:
     HRESULT CryptoGetTextPassword2(Int32* passwordIsDefined, BSTR* password) override;
 
 private:
+    struct PresentVolume {
+        std::string name;
+        off_t size;
+    };
+    // The volumes present from the first on, in order, for sets whose volumes
+    // share one size but the last ("x.7z.001", "x.part1.rar"); empty for
+    // other files.
+    std::vector<PresentVolume> PresentVolumes() const;
     // Sets m_folder and m_openName from m_path.
     void SplitPath();
     bool SiblingExists(const std::string& name) const;

@@ -99,13 +99,21 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
     const bool claimed = m_firstFailure != S_OK;
     if (result != S_OK && result != E_ABORT && !claimed) {
         result = OpenFurtherIn(input.Get(), opened);
+        // A split file is also known by the name it was cut from (x.lzma.001).
+        const std::string joinedName = m_firstVolume ? JoinedName(path) : std::string();
+        if (m_firstVolume && result != S_OK && result != E_ABORT) {
+            result = OpenByExtension(input.Get(), joinedName, opened);
+        }
         // A split file that nothing recognises is handed over volume by
-        // volume: the library's split handler joins the volumes itself.
+        // volume: the library's split handler joins the volumes itself. Not
+        // when it was cut from an archive's name: x.7z.001 that no reader
+        // opens is a damaged 7z (as `7z t` says), not a file to hand out.
+        const bool damagedSplitArchive = m_firstVolume && HasArchiveExtension(joinedName);
         IInStream* byName = m_firstVolume ? m_firstVolume.Get() : input.Get();
-        if (result != S_OK && result != E_ABORT) {
+        if (result != S_OK && result != E_ABORT && !damagedSplitArchive) {
             result = OpenByExtension(byName, path, opened);
         }
-        if (result != S_OK && result != E_ABORT) {
+        if (result != S_OK && result != E_ABORT && !damagedSplitArchive) {
             result = OpenFallback(byName, opened);
         }
     }
@@ -116,8 +124,11 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
         return claimed && m_firstFailure != S_FALSE ? m_firstFailure : E_FAIL;
     }
     const bool wholePlainFile = !m_firstVolume && opened.stream == input.Get() && m_action.VolumePaths().size() == 1;
-    *out = new MvArchive(mvutf8::ToWide(path), opened.format, opened.reader.Detach(), opened.size,
-                         m_action.NameEncoding());
+    // The joined stream of a split file is the file it was cut from: a
+    // single-stream format names its item after that (x.lzma.001 gives x).
+    const bool joined = m_firstVolume && opened.stream == input.Get();
+    *out = new MvArchive(mvutf8::ToWide(joined ? JoinedName(path) : path), opened.format, opened.reader.Detach(),
+                         opened.size, m_action.NameEncoding());
     if (!opened.throughLibarchive && wholePlainFile) {
         (*out)->SetReopenPath(path);
     }
@@ -211,7 +222,15 @@ HRESULT MvArchiveOpener::OpenFurtherIn(IInStream* stream, Opened& opened)
     return S_FALSE;
 }
 
-HRESULT MvArchiveOpener::OpenByExtension(IInStream* stream, const std::string& path, Opened& opened)
+std::string MvArchiveOpener::JoinedName(const std::string& firstVolumePath)
+{
+    const std::size_t dot = firstVolumePath.rfind('.');
+    const std::size_t slash = firstVolumePath.rfind('/');
+    const bool inName = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return inName ? firstVolumePath.substr(0, dot) : firstVolumePath;
+}
+
+std::wstring MvArchiveOpener::ListedExtension(const std::string& path)
 {
     std::wstring extension = ExtensionOf(mvutf8::ToWide(path));
     for (const auto& [alias, listed] : kExtensionAliases) {
@@ -219,16 +238,34 @@ HRESULT MvArchiveOpener::OpenByExtension(IInStream* stream, const std::string& p
             extension = listed;
         }
     }
+    return extension;
+}
+
+bool MvArchiveOpener::FormatListsExtension(const MvArchiveFormat& format, const std::wstring& extension)
+{
+    const auto& pairs = format.ExtensionPairs();
+    return !extension.empty() && std::any_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
+        return EqualsIgnoringCase(pair.first, extension);
+    });
+}
+
+bool MvArchiveOpener::HasArchiveExtension(const std::string& path)
+{
+    const std::wstring extension = ListedExtension(path);
+    const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
+    return std::any_of(formats.begin(), formats.end(),
+                       [&](const auto& format) { return FormatListsExtension(*format, extension); });
+}
+
+HRESULT MvArchiveOpener::OpenByExtension(IInStream* stream, const std::string& path, Opened& opened)
+{
+    const std::wstring extension = ListedExtension(path);
     if (extension.empty()) {
         return S_FALSE;
     }
     const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
     for (std::size_t i = 0; i < formats.size(); ++i) {
-        const auto& pairs = formats[i]->ExtensionPairs();
-        const bool matches = std::any_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
-            return EqualsIgnoringCase(pair.first, extension);
-        });
-        if (m_tried[i] || !matches) {
+        if (m_tried[i] || !FormatListsExtension(*formats[i], extension)) {
             continue;
         }
         m_tried[i] = true;

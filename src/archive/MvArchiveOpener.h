@@ -5,8 +5,10 @@
 // formats whose extension matches the file's name (formats without signature);
 // last the library's fallback format. A format counts only when its handler
 // opens the file, so a file is never taken for a format that then fails.
-// Split files (x.7z.001 ...) are read as one stream; RAR is extracted through
-// libarchive when no RAR codec module is installed.
+// Split files (x.7z.001 ...) are read as one stream, known also by the name
+// they were cut from; one that no format opens is joined into that file, unless
+// that name is an archive's (then it is a damaged archive). RAR is extracted
+// through libarchive when no RAR codec module is installed.
 #pragma once
 
 #include <string>
@@ -44,6 +46,14 @@ private:
     HRESULT OpenByExtension(IInStream* stream, const std::string& path, Opened& opened);
     HRESULT OpenFallback(IInStream* stream, Opened& opened);
     HRESULT TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened);
+
+    // The name a split file was cut from: x.7z for x.7z.001.
+    static std::string JoinedName(const std::string& firstVolumePath);
+    // path's extension as the formats list it (tlz is listed as lzma).
+    static std::wstring ListedExtension(const std::string& path);
+    static bool FormatListsExtension(const MvArchiveFormat& format, const std::wstring& extension);
+    // Some format of the library lists path's extension as its own.
+    static bool HasArchiveExtension(const std::string& path);
 
     MvArchiveOpenAction& m_action;
     // For a split file: its first volume alone, beside the joined stream.

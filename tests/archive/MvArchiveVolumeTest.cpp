@@ -179,6 +179,77 @@ INSTANTIATE_TEST_SUITE_P(Sets, MvArchiveVolumeTest,
                          ::testing::Values(SetCase{"Split7z", "7z", "set.7z"}, SetCase{"SplitZip", "zip", "set.zip"}),
                          [](const ::testing::TestParamInfo<SetCase>& info) { return info.param.name; });
 
+// Cuts content into name.001, name.002 ... of volumeSize bytes in folder.
+void WriteSplit(const fs::path& folder, const std::string& name, const std::string& content, std::size_t volumeSize)
+{
+    for (std::size_t at = 0, number = 1; at < content.size(); at += volumeSize, ++number) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, ".%03zu", number);
+        mvtest::WriteFile(folder / (name + suffix), content.substr(at, volumeSize));
+    }
+}
+
+// Split files that are not archive volumes: what no format opens is joined
+// into the file it was cut from, and an LZMA stream opens by the name it was
+// cut from; both as `7z x` gives them. A split archive that no reader opens is
+// a damaged archive, never handed out joined as if it were a plain file.
+TEST(MvArchiveSplitFileTest, JoinedOnlyWhenCutFromAName)
+{
+    mvtest::TempDir dir;
+    const std::string text = Pattern(30000, 't');
+    mvarchivetest::WriteTree(dir / "src", {{"big.bin", Pattern(9000, 'b')}, {"note.txt", "note\n"}});
+    mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-mx0", (dir / "whole.7z").string(), "."}, dir / "src");
+    mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-tzip", "-mx0", (dir / "whole.zip").string(), "."}, dir / "src");
+    const mvtest::CommandResult lzma = mvtest::Run(
+        {"python3", "-c",
+         "import lzma, random, sys; data = random.Random(7).randbytes(9000) + b'text\\n' * 4000; "
+         "open(sys.argv[1], 'wb').write(lzma.compress(data, format=lzma.FORMAT_ALONE))",
+         (dir / "whole.lzma").string()});
+    ASSERT_EQ(lzma.exitCode, 0) << lzma.output;
+
+    struct Case {
+        const char* name;    // the name the volumes were cut from
+        std::string content; // what was cut
+        bool damageStart;    // the first bytes broken
+        Verdict verdict;
+    };
+    std::string seven = mvtest::ReadFile(dir / "whole.7z");
+    std::string zip = mvtest::ReadFile(dir / "whole.zip");
+    const Case cases[] = {
+        {"notes.txt", text, false, Verdict::Succeeded},
+        {"data.lzma", mvtest::ReadFile(dir / "whole.lzma"), false, Verdict::Succeeded},
+        {"set.7z", seven, false, Verdict::Succeeded},
+        {"set.7z", seven, true, Verdict::NotOpened},
+        // The reader finds the archive cut short, yet the set is whole (its
+        // last volume is the short one): no volume after it is named missing.
+        {"set.zip", zip, true, Verdict::NotOpened},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.damageStart ? ", start damaged" : ""));
+        const fs::path folder = dir / ("case" + std::to_string(++number));
+        std::string content = c.content;
+        if (c.damageStart) {
+            content.replace(0, 4, "\x80\x81\x82\x83");
+        }
+        WriteSplit(folder, c.name, content, 4096);
+        const fs::path first = folder / (std::string(c.name) + ".001");
+        ASSERT_TRUE(fs::exists(folder / (std::string(c.name) + ".002")));
+        const mvtest::CommandResult reference = mvtest::SevenZipExtract(first, folder / "reference");
+        ASSERT_EQ(reference.exitCode == 0, c.verdict == Verdict::Succeeded) << reference.output;
+
+        MvExtractSession session(first.string(), nullptr);
+        session.SetDestination((folder / "out").string());
+        EXPECT_EQ(session.Run(), c.verdict);
+        EXPECT_EQ(session.MissingVolume(), "");
+        if (c.verdict == Verdict::Succeeded) {
+            EXPECT_EQ(mvtest::Snapshot(folder / "out"), mvtest::Snapshot(folder / "reference"));
+        } else {
+            EXPECT_FALSE(fs::exists(folder / "out"));
+        }
+    }
+}
+
 // The open callback as the library sees it: the name of the volume being
 // opened, and siblings by plain file name only.
 TEST(MvArchiveOpenVolumeCallbackTest, HandsOutSiblingsOfTheArchiveFolderOnly)
