@@ -106,9 +106,11 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
         }
         // A split file that nothing recognises is handed over volume by
         // volume: the library's split handler joins the volumes itself. Not
-        // when it was cut from an archive's name: x.7z.001 that no reader
-        // opens is a damaged 7z (as `7z t` says), not a file to hand out.
-        const bool damagedSplitArchive = m_firstVolume && HasArchiveExtension(joinedName);
+        // when the name it was cut from is one format's own: x.7z.001 that
+        // no reader opens is a damaged 7z (as `7z t` says), not a file to
+        // hand out. A name that several formats share (x.img, x.iso) says
+        // nothing certain, and a raw disk image is joined, as 7z does.
+        const bool damagedSplitArchive = m_firstVolume && NamesOneFormat(joinedName);
         IInStream* byName = m_firstVolume ? m_firstVolume.Get() : input.Get();
         if (result != S_OK && result != E_ABORT && !damagedSplitArchive) {
             result = OpenByExtension(byName, path, opened);
@@ -249,12 +251,13 @@ bool MvArchiveOpener::FormatListsExtension(const MvArchiveFormat& format, const 
     });
 }
 
-bool MvArchiveOpener::HasArchiveExtension(const std::string& path)
+bool MvArchiveOpener::NamesOneFormat(const std::string& path)
 {
     const std::wstring extension = ListedExtension(path);
     const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
-    return std::any_of(formats.begin(), formats.end(),
-                       [&](const auto& format) { return FormatListsExtension(*format, extension); });
+    return std::count_if(formats.begin(), formats.end(), [&](const auto& format) {
+               return FormatListsExtension(*format, extension);
+           }) == 1;
 }
 
 HRESULT MvArchiveOpener::OpenByExtension(IInStream* stream, const std::string& path, Opened& opened)

@@ -7,7 +7,7 @@
 // opens the file, so a file is never taken for a format that then fails.
 // Split files (x.7z.001 ...) are read as one stream, known also by the name
 // they were cut from; one that no format opens is joined into that file, unless
-// that name is an archive's (then it is a damaged archive). RAR is extracted
+// that name is one archive format's own (then it is a damaged archive). RAR is extracted
 // through libarchive when no RAR codec module is installed.
 #pragma once
 
@@ -52,8 +52,8 @@ private:
     // path's extension as the formats list it (tlz is listed as lzma).
     static std::wstring ListedExtension(const std::string& path);
     static bool FormatListsExtension(const MvArchiveFormat& format, const std::wstring& extension);
-    // Some format of the library lists path's extension as its own.
-    static bool HasArchiveExtension(const std::string& path);
+    // Exactly one format of the library lists path's extension as its own.
+    static bool NamesOneFormat(const std::string& path);
 
     MvArchiveOpenAction& m_action;
     // For a split file: its first volume alone, beside the joined stream.

@@ -191,8 +191,9 @@ void WriteSplit(const fs::path& folder, const std::string& name, const std::stri
 
 // Split files that are not archive volumes: what no format opens is joined
 // into the file it was cut from, and an LZMA stream opens by the name it was
-// cut from; both as `7z x` gives them. A split archive that no reader opens is
-// a damaged archive, never handed out joined as if it were a plain file.
+// cut from; both as `7z x` gives them. A split archive (a name that is one
+// format's own) that no reader opens is a damaged archive, never handed out
+// joined as if it were a plain file.
 TEST(MvArchiveSplitFileTest, JoinedOnlyWhenCutFromAName)
 {
     mvtest::TempDir dir;
@@ -217,6 +218,9 @@ TEST(MvArchiveSplitFileTest, JoinedOnlyWhenCutFromAName)
     std::string zip = mvtest::ReadFile(dir / "whole.zip");
     const Case cases[] = {
         {"notes.txt", text, false, Verdict::Succeeded},
+        // Several formats list .img (FAT, NTFS, ext ...): a raw image that
+        // none of them opens is joined, as 7z does.
+        {"disk.img", Pattern(9000, 'i'), false, Verdict::Succeeded},
         {"data.lzma", mvtest::ReadFile(dir / "whole.lzma"), false, Verdict::Succeeded},
         {"set.7z", seven, false, Verdict::Succeeded},
         {"set.7z", seven, true, Verdict::NotOpened},
