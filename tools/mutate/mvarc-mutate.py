@@ -212,7 +212,9 @@ IGNORED_LINK = re.compile(rb"Dangerous link path was ignored : (.+?) : ")
 
 def ignored_links(output):
     """Paths of link items that 7z x refused as dangerous (it leaves an empty file)."""
-    return {os.fsdecode(match.group(1)) for match in IGNORED_LINK.finditer(output)}
+    # An absolute item name is extracted below the destination by both
+    # programs; 7z still prints it with its leading slash.
+    return {os.fsdecode(match.group(1)).lstrip("/") for match in IGNORED_LINK.finditer(output)}
 
 
 def difference_kinds(ours, theirs, refused_links=frozenset()):
