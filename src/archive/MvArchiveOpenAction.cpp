@@ -20,17 +20,16 @@
 
 namespace {
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // The size of a regular file; -1 for anything else.
 off_t RegularFileSize(const std::string& path)
 {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : -1;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    return RegularFileSize(path) >= 0;
 }
 
 // A volume name the library builds from the first volume's name never leaves
@@ -80,7 +79,10 @@ HRESULT MvArchiveOpenAction::Run()
             m_missingVolumes.push_back(first);
         }
     }
-    return MvArchiveOpener(*this).Open(openPath, &m_archive);
+    const HRESULT opened = MvArchiveOpener(*this).Open(openPath, &m_archive);
+    // Read once: both the missing and the cut volume are judged from them.
+    m_presentVolumes = PresentVolumes();
+    return opened;
 }
 
 HRESULT MvArchiveOpenAction::OpenAnotherReader(const MvArchive& first, std::unique_ptr<MvArchive>& out)
@@ -141,7 +143,7 @@ std::string MvArchiveOpenAction::MissingVolume(bool setCutShort) const
     // A set's volumes are all of one size but the last: when the last one
     // present is shorter than the first, the set ends there, and whatever
     // was cut short was damaged, not continued in a volume that is missing.
-    const std::vector<PresentVolume> volumes = PresentVolumes();
+    const std::vector<PresentVolume>& volumes = m_presentVolumes;
     if (volumes.size() >= 2 && volumes.back().size < volumes.front().size) {
         return std::string();
     }
@@ -175,7 +177,7 @@ std::string MvArchiveOpenAction::CutVolume() const
         }
     }
     // With two volumes, the first alone shows the size the set was cut at.
-    const std::vector<PresentVolume> volumes = PresentVolumes();
+    const std::vector<PresentVolume>& volumes = m_presentVolumes;
     if (volumes.size() < 3) {
         return std::string();
     }

@@ -96,6 +96,8 @@ private:
     std::vector<std::string> m_volumePaths;
     std::vector<std::string> m_missingVolumes;
     bool m_cutShort = false;
+    // The set's volumes as Run left them (PresentVolumes).
+    std::vector<PresentVolume> m_presentVolumes;
     // The readers' error texts of this opening.
     std::string m_readerErrors;
     MvNameEncoding m_nameEncoding;

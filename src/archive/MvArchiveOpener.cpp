@@ -97,10 +97,10 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
     // The slower ways only for a file that no format claimed at its start: a
     // damaged archive must not turn into something found inside it.
     const bool claimed = m_firstFailure != S_OK;
+    // A split file is also known by the name it was cut from (x.lzma.001).
+    const std::string joinedName = m_firstVolume ? JoinedName(path) : std::string();
     if (result != S_OK && result != E_ABORT && !claimed) {
         result = OpenFurtherIn(input.Get(), opened);
-        // A split file is also known by the name it was cut from (x.lzma.001).
-        const std::string joinedName = m_firstVolume ? JoinedName(path) : std::string();
         if (m_firstVolume && result != S_OK && result != E_ABORT) {
             result = OpenByExtension(input.Get(), joinedName, opened);
         }
@@ -129,7 +129,7 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
     // The joined stream of a split file is the file it was cut from: a
     // single-stream format names its item after that (x.lzma.001 gives x).
     const bool joined = m_firstVolume && opened.stream == input.Get();
-    *out = new MvArchive(mvutf8::ToWide(joined ? JoinedName(path) : path), opened.format, opened.reader.Detach(),
+    *out = new MvArchive(mvutf8::ToWide(joined ? joinedName : path), opened.format, opened.reader.Detach(),
                          opened.size, m_action.NameEncoding());
     if (!opened.throughLibarchive && wholePlainFile) {
         (*out)->SetReopenPath(path);

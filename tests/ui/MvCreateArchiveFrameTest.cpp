@@ -630,17 +630,12 @@ constexpr int kEscapeIgnored = -2;
 
 int PressEscapeWhileModal(wxDialog& dialog, wxWindow& target)
 {
-    dialog.CallAfter([&dialog, &target] {
-        mvgui::RunEventsUntil([&dialog] { return dialog.IsShownOnScreen(); }, std::chrono::seconds(5));
-        wxKeyEvent escape(wxEVT_CHAR_HOOK);
-        escape.m_keyCode = WXK_ESCAPE;
-        escape.SetEventObject(&target);
-        target.ProcessWindowEvent(escape);
+    return mvgui::ShowModalAndRun(dialog, [&dialog, &target] {
+        mvgui::PressEscape(target);
         if (!mvgui::RunEventsUntil([&dialog] { return !dialog.IsModal(); }, std::chrono::seconds(5))) {
             dialog.EndModal(kEscapeIgnored);
         }
     });
-    return dialog.ShowModal();
 }
 
 TEST_F(PreferenceDialog, EscapeClosesAndSavesLikeTheCloseBox)

@@ -1,6 +1,5 @@
 // The password dialog by itself, shown modally for real and driven from
 // inside its own modal loop.
-#include <functional>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -53,17 +52,6 @@ void Click(wxDialog& dialog, int id)
     button->ProcessWindowEvent(event);
 }
 
-// Shows the dialog modally and runs script inside its modal loop, once the
-// dialog is up.
-int ShowAndRun(MvGetPasswordDialog& dialog, std::function<void()> script)
-{
-    dialog.CallAfter([&dialog, script] {
-        mvgui::RunEventsUntil([&dialog] { return dialog.IsShownOnScreen(); }, std::chrono::seconds(5));
-        script();
-    });
-    return dialog.ShowModal();
-}
-
 void ExpectFieldState(wxDialog& dialog, const wxString& text, bool hidden)
 {
     wxTextCtrl* field = Field(dialog);
@@ -78,7 +66,7 @@ void ExpectFieldState(wxDialog& dialog, const wxString& text, bool hidden)
 TEST(GetPasswordDialog, OkIsEnabledOnlyWhileTheFieldHasText)
 {
     MvGetPasswordDialog dialog(nullptr, "prompt", "Morvel");
-    const int answer = ShowAndRun(dialog, [&] {
+    const int answer = mvgui::ShowModalAndRun(dialog, [&] {
         EXPECT_FALSE(OkEnabled(dialog));
         Type(dialog, "x");
         EXPECT_TRUE(OkEnabled(dialog));
@@ -95,7 +83,7 @@ TEST(GetPasswordDialog, ShowPasswordKeepsTextFocusAndInsertionPoint)
 {
     MvGetPasswordDialog dialog(nullptr, "prompt", "Morvel");
     const wxString typed = mvgui::Utf8("pä ss 密码");
-    const int answer = ShowAndRun(dialog, [&] {
+    const int answer = mvgui::ShowModalAndRun(dialog, [&] {
         Type(dialog, typed);
         EXPECT_TRUE(Field(dialog)->HasFlag(wxTE_PASSWORD));
         Toggle(dialog, true);
@@ -112,7 +100,7 @@ TEST(GetPasswordDialog, ShowPasswordKeepsTextFocusAndInsertionPoint)
 TEST(GetPasswordDialog, CancelWorksWithAnEmptyField)
 {
     MvGetPasswordDialog dialog(nullptr, "prompt", "Morvel");
-    const int answer = ShowAndRun(dialog, [&] {
+    const int answer = mvgui::ShowModalAndRun(dialog, [&] {
         EXPECT_FALSE(OkEnabled(dialog));
         Click(dialog, wxID_CANCEL);
     });
@@ -122,11 +110,8 @@ TEST(GetPasswordDialog, CancelWorksWithAnEmptyField)
 TEST(GetPasswordDialog, EscapeCancels)
 {
     MvGetPasswordDialog dialog(nullptr, "prompt", "Morvel");
-    const int answer = ShowAndRun(dialog, [&] {
-        wxKeyEvent escape(wxEVT_CHAR_HOOK);
-        escape.m_keyCode = WXK_ESCAPE;
-        escape.SetEventObject(Field(dialog));
-        Field(dialog)->ProcessWindowEvent(escape);
+    const int answer = mvgui::ShowModalAndRun(dialog, [&] {
+        mvgui::PressEscape(*Field(dialog));
     });
     EXPECT_EQ(answer, wxID_CANCEL);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
@@ -72,6 +73,23 @@ int MessageAnswer::OnInvoked(wxMessageDialog* dialog) const
     EXPECT_EQ(dialog->GetMessage(), m_message);
     EXPECT_EQ(dialog->GetTitle(), "Morvel");
     return wxID_OK;
+}
+
+int ShowModalAndRun(wxDialog& dialog, std::function<void()> script)
+{
+    dialog.CallAfter([&dialog, script] {
+        RunEventsUntil([&dialog] { return dialog.IsShownOnScreen(); }, std::chrono::seconds(5));
+        script();
+    });
+    return dialog.ShowModal();
+}
+
+void PressEscape(wxWindow& target)
+{
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(&target);
+    target.ProcessWindowEvent(escape);
 }
 
 bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)

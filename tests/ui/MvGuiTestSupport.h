@@ -89,6 +89,13 @@ bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds
 
 bool IsAlive(const wxWindow* window);
 
+// Shows the dialog modally and runs script inside its modal loop, once the
+// dialog is up; returns what ShowModal returns.
+int ShowModalAndRun(wxDialog& dialog, std::function<void()> script);
+
+// Escape as the toolkit hands it to target, the control that has the focus.
+void PressEscape(wxWindow& target);
+
 // What one extraction window did from ShowAndStart to its destruction.
 struct FrameRun {
     bool closed = false;
