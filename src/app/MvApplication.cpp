@@ -8,7 +8,7 @@
 #include <wx/stdpaths.h>
 
 #include "app/MvCommandLine.h"
-#include "app/MvPathText.h"
+#include "desktop/MvPathText.h"
 #include "engine/MvCharacterType.h"
 #include "ui/create/MvCreateArchiveFrame.h"
 #include "ui/extract/MvExtractFrame.h"

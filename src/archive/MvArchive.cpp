@@ -4,13 +4,13 @@
 #include <mutex>
 #include <sstream>
 
-#include "../engine/MvArchiveFormat.h"
-#include "../engine/MvBstr.h"
-#include "../engine/MvCharacterType.h"
-#include "../engine/MvHandlerSettings.h"
-#include "../engine/MvPropVariant.h"
-#include "../engine/MvReaderDamage.h"
-#include "../engine/MvUtf8.h"
+#include "engine/MvArchiveFormat.h"
+#include "engine/MvBstr.h"
+#include "engine/MvCharacterType.h"
+#include "engine/MvHandlerSettings.h"
+#include "engine/MvPropVariant.h"
+#include "engine/MvReaderDamage.h"
+#include "engine/MvUtf8.h"
 #include "MvItemNameDecoder.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../engine/MvComRef.h"
-#include "../engine/MvInterfaces.h"
+#include "engine/MvComRef.h"
+#include "engine/MvInterfaces.h"
 #include "MvArchiveItem.h"
 #include "MvNameEncoding.h"
 

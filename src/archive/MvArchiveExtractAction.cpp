@@ -8,11 +8,11 @@
 #include <string>
 #include <utility>
 
-#include "../engine/MvBoundaryGuard.h"
-#include "../engine/MvBstr.h"
-#include "../engine/MvFileBase.h"
-#include "../engine/MvPropVariant.h"
-#include "../engine/MvUtf8.h"
+#include "engine/MvBoundaryGuard.h"
+#include "engine/MvBstr.h"
+#include "engine/MvFileBase.h"
+#include "engine/MvPropVariant.h"
+#include "engine/MvUtf8.h"
 #include "MvArchive.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "../engine/MvComRef.h"
-#include "../engine/MvFileOutStream.h"
-#include "../engine/MvIUnknownImpl.h"
-#include "../engine/MvInterfaces.h"
+#include "engine/MvComRef.h"
+#include "engine/MvFileOutStream.h"
+#include "engine/MvIUnknownImpl.h"
+#include "engine/MvInterfaces.h"
 #include "MvArchiveExtractActionDelegate.h"
 #include "MvExtractedTree.h"
 

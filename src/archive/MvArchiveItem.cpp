@@ -1,6 +1,6 @@
 #include "MvArchiveItem.h"
 
-#include "../engine/MvUtf8.h"
+#include "engine/MvUtf8.h"
 
 MvArchiveItem::MvArchiveItem(UInt32 index, bool folder, const std::wstring& path)
     : m_path(mvutf8::FromWide(path)), m_index(index), m_folder(folder)

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "../engine/MvComTypes.h"
+#include "engine/MvComTypes.h"
 
 class MvArchiveItem {
 public:

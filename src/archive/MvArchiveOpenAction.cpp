@@ -6,14 +6,14 @@
 
 #include <sys/stat.h>
 
-#include "../engine/MvArchiveEngine.h"
-#include "../engine/MvBoundaryGuard.h"
-#include "../engine/MvComRef.h"
-#include "../engine/MvFileBase.h"
-#include "../engine/MvFileInStream.h"
-#include "../engine/MvPropVariant.h"
-#include "../engine/MvReaderDamage.h"
-#include "../engine/MvUtf8.h"
+#include "engine/MvArchiveEngine.h"
+#include "engine/MvBoundaryGuard.h"
+#include "engine/MvComRef.h"
+#include "engine/MvFileBase.h"
+#include "engine/MvFileInStream.h"
+#include "engine/MvPropVariant.h"
+#include "engine/MvReaderDamage.h"
+#include "engine/MvUtf8.h"
 #include "MvArchive.h"
 #include "MvArchiveOpener.h"
 #include "MvVolumeName.h"

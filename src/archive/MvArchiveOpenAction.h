@@ -11,9 +11,9 @@
 
 #include <sys/types.h>
 
-#include "../engine/MvIUnknownImpl.h"
-#include "../engine/MvInterfaces.h"
-#include "../engine/MvReaderDamage.h"
+#include "engine/MvIUnknownImpl.h"
+#include "engine/MvInterfaces.h"
+#include "engine/MvReaderDamage.h"
 #include "MvArchiveOpenActionDelegate.h"
 #include "MvNameEncoding.h"
 

@@ -5,7 +5,7 @@
 // refused, since nobody is there to answer it.
 #pragma once
 
-#include "../engine/MvComTypes.h"
+#include "engine/MvComTypes.h"
 
 class MvArchiveOpenActionDelegate {
 public:

@@ -4,14 +4,14 @@
 #include <cwctype>
 #include <string_view>
 
-#include "../engine/MvArchiveEngine.h"
-#include "../engine/MvArchiveFormat.h"
-#include "../engine/MvFileBase.h"
-#include "../engine/MvFileInStream.h"
-#include "../engine/MvMultiVolumeInStream.h"
-#include "../engine/MvReaderDamage.h"
-#include "../engine/MvSubInStream.h"
-#include "../engine/MvUtf8.h"
+#include "engine/MvArchiveEngine.h"
+#include "engine/MvArchiveFormat.h"
+#include "engine/MvFileBase.h"
+#include "engine/MvFileInStream.h"
+#include "engine/MvMultiVolumeInStream.h"
+#include "engine/MvReaderDamage.h"
+#include "engine/MvSubInStream.h"
+#include "engine/MvUtf8.h"
 #include "MvArchive.h"
 #include "MvArchiveOpenAction.h"
 #include "MvDecoderRoute.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "../engine/MvComRef.h"
-#include "../engine/MvInterfaces.h"
+#include "engine/MvComRef.h"
+#include "engine/MvInterfaces.h"
 
 class MvArchive;
 class MvArchiveFormat;

@@ -1,6 +1,6 @@
 #include "MvContinuedExtractCallback.h"
 
-#include "../engine/MvBoundaryGuard.h"
+#include "engine/MvBoundaryGuard.h"
 
 MvContinuedExtractCallback::MvContinuedExtractCallback(IArchiveExtractCallback* callback,
                                                        UInt64 completedBefore)

@@ -4,9 +4,9 @@
 // asks for (messages, passwords) is the extraction callback's own.
 #pragma once
 
-#include "../engine/MvComRef.h"
-#include "../engine/MvIUnknownImpl.h"
-#include "../engine/MvInterfaces.h"
+#include "engine/MvComRef.h"
+#include "engine/MvIUnknownImpl.h"
+#include "engine/MvInterfaces.h"
 
 class MvContinuedExtractCallback : public IArchiveExtractCallback,
                                    public MvIUnknownImpl<MvContinuedExtractCallback> {

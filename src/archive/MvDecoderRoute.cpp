@@ -1,6 +1,6 @@
 #include "MvDecoderRoute.h"
 
-#include "../engine/MvArchiveFormat.h"
+#include "engine/MvArchiveFormat.h"
 #include "MvUnsupportedMethodProbe.h"
 
 namespace {

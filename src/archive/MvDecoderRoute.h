@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "../engine/MvInterfaces.h"
+#include "engine/MvInterfaces.h"
 
 class MvArchiveFormat;
 

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "../engine/MvArchiveFormat.h"
-#include "../engine/MvPropVariant.h"
-#include "../engine/MvUtf8.h"
+#include "engine/MvArchiveFormat.h"
+#include "engine/MvPropVariant.h"
+#include "engine/MvUtf8.h"
 #include "MvArchive.h"
 #include "MvArchiveExtractAction.h"
 

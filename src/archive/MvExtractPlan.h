@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/MvComTypes.h"
+#include "engine/MvComTypes.h"
 
 class MvArchive;
 

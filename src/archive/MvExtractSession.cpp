@@ -1,9 +1,9 @@
 #include "MvExtractSession.h"
 
-#include "../engine/MvBstr.h"
-#include "../engine/MvComRef.h"
-#include "../engine/MvResultCode.h"
-#include "../engine/MvUtf8.h"
+#include "engine/MvBstr.h"
+#include "engine/MvComRef.h"
+#include "engine/MvResultCode.h"
+#include "engine/MvUtf8.h"
 #include "MvArchive.h"
 #include "MvArchiveExtractAction.h"
 #include "MvArchiveOpenAction.h"

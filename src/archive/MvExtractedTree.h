@@ -15,7 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "../engine/MvComTypes.h"
+#include "engine/MvComTypes.h"
 #include "MvCreatedPaths.h"
 
 class MvExtractedTree {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <set>
 
-#include "../engine/MvUtf8.h"
+#include "engine/MvUtf8.h"
 #include "MvCharsetDetector.h"
 #include "MvIconv.h"
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <optional>
 
-#include "../engine/MvBstr.h"
-#include "../engine/MvPropVariant.h"
+#include "engine/MvBstr.h"
+#include "engine/MvPropVariant.h"
 #include "MvContinuedExtractCallback.h"
 #include "MvLibarchiveReader.h"
 

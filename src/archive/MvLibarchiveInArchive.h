@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "../engine/MvComRef.h"
-#include "../engine/MvIUnknownImpl.h"
-#include "../engine/MvInterfaces.h"
+#include "engine/MvComRef.h"
+#include "engine/MvIUnknownImpl.h"
+#include "engine/MvInterfaces.h"
 
 class MvLibarchiveInArchive : public IInArchive, public MvIUnknownImpl<MvLibarchiveInArchive> {
 public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../engine/MvUtf8.h"
+#include "engine/MvUtf8.h"
 #include "MvLibarchiveLibrary.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/MvComTypes.h"
+#include "engine/MvComTypes.h"
 
 struct archive;
 struct archive_entry;

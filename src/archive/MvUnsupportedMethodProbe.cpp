@@ -1,8 +1,8 @@
 #include "MvUnsupportedMethodProbe.h"
 
-#include "../engine/MvBoundaryGuard.h"
-#include "../engine/MvComRef.h"
-#include "../engine/MvPropVariant.h"
+#include "engine/MvBoundaryGuard.h"
+#include "engine/MvComRef.h"
+#include "engine/MvPropVariant.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // for the library cannot try its method without the password.
 #pragma once
 
-#include "../engine/MvIUnknownImpl.h"
-#include "../engine/MvInterfaces.h"
+#include "engine/MvIUnknownImpl.h"
+#include "engine/MvInterfaces.h"
 
 class MvUnsupportedMethodProbe : public IArchiveExtractCallback,
                                  public MvIUnknownImpl<MvUnsupportedMethodProbe> {

@@ -7,7 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "../engine/MvUtf8.h"
+#include "engine/MvUtf8.h"
 #include "MvCompressSessionSevenZip.h"
 #include "MvCompressSessionZip.h"
 #include "MvUpdateCallback.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/MvComRef.h"
+#include "engine/MvComRef.h"
 #include "MvFileItemCollection.h"
 #include "MvUpdateCallbackUI.h"
 

@@ -1,8 +1,8 @@
 #include "MvCompressSession.h"
 
-#include "../engine/MvFileBase.h"
-#include "../engine/MvFileOutStream.h"
-#include "../engine/MvResultCode.h"
+#include "engine/MvFileBase.h"
+#include "engine/MvFileOutStream.h"
+#include "engine/MvResultCode.h"
 #include "MvTemporaryArchiveFile.h"
 #include "MvUpdateCallback.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "../engine/MvComRef.h"
-#include "../engine/MvInterfaces.h"
+#include "engine/MvComRef.h"
+#include "engine/MvInterfaces.h"
 #include "MvUpdateCallback.h"
 
 class MvTemporaryArchiveFile;

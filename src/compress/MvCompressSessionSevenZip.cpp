@@ -1,8 +1,8 @@
 #include "MvCompressSessionSevenZip.h"
 
-#include "../engine/MvArchiveEngine.h"
-#include "../engine/MvHandlerSettings.h"
-#include "../engine/MvPropVariant.h"
+#include "engine/MvArchiveEngine.h"
+#include "engine/MvHandlerSettings.h"
+#include "engine/MvPropVariant.h"
 
 MvCompressSessionSevenZip::MvCompressSessionSevenZip(const wchar_t* destination, Int32 itemCount,
                                                      MvUpdateCallback* updateCallback)

@@ -1,8 +1,8 @@
 #include "MvCompressSessionZip.h"
 
-#include "../engine/MvArchiveEngine.h"
-#include "../engine/MvHandlerSettings.h"
-#include "../engine/MvPropVariant.h"
+#include "engine/MvArchiveEngine.h"
+#include "engine/MvHandlerSettings.h"
+#include "engine/MvPropVariant.h"
 
 MvCompressSessionZip::MvCompressSessionZip(const wchar_t* destination, Int32 itemCount,
                                            MvUpdateCallback* updateCallback)

@@ -9,7 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "../engine/MvComTypes.h"
+#include "engine/MvComTypes.h"
 
 class MvDirectoryWalk {
 public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "../engine/MvComTypes.h"
+#include "engine/MvComTypes.h"
 
 class MvFileItem {
 public:

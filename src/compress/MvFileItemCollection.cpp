@@ -6,7 +6,7 @@
 
 #include <boost/filesystem.hpp>
 
-#include "../engine/MvUtf8.h"
+#include "engine/MvUtf8.h"
 #include "MvDirectoryWalk.h"
 
 namespace fs = boost::filesystem;

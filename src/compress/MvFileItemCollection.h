@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../engine/MvComTypes.h"
+#include "engine/MvComTypes.h"
 #include "MvFileItem.h"
 
 class MvFileItemCollection {

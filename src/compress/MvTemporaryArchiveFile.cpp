@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../engine/MvResultCode.h"
+#include "engine/MvResultCode.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "../engine/MvComTypes.h"
+#include "engine/MvComTypes.h"
 
 class MvTemporaryArchiveFile {
 public:

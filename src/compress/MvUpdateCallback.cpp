@@ -6,11 +6,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "../engine/MvBoundaryGuard.h"
-#include "../engine/MvComRef.h"
-#include "../engine/MvFileInStream.h"
-#include "../engine/MvPropVariant.h"
-#include "../engine/MvUtf8.h"
+#include "engine/MvBoundaryGuard.h"
+#include "engine/MvComRef.h"
+#include "engine/MvFileInStream.h"
+#include "engine/MvPropVariant.h"
+#include "engine/MvUtf8.h"
 #include "MvFileItemCollection.h"
 #include "MvUpdateCallbackUI.h"
 

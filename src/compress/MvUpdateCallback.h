@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "../engine/MvIUnknownImpl.h"
-#include "../engine/MvInterfaces.h"
+#include "engine/MvIUnknownImpl.h"
+#include "engine/MvInterfaces.h"
 
 class MvFileItemCollection;
 class MvUpdateCallbackUI;

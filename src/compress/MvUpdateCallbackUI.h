@@ -3,7 +3,7 @@
 // default takes the progress and lets the update go on.
 #pragma once
 
-#include "../engine/MvComTypes.h"
+#include "engine/MvComTypes.h"
 
 class MvUpdateCallbackUI {
 public:

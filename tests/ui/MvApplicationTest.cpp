@@ -9,7 +9,7 @@
 #include <wx/app.h>
 
 #include "app/MvApplication.h"
-#include "app/MvPreferences.h"
+#include "desktop/MvPreferences.h"
 #include "engine/MvCharacterType.h"
 #include "MvGuiTestSupport.h"
 

@@ -23,7 +23,7 @@
 #include <wx/toolbar.h>
 
 #include "MvCreateArchiveTestSupport.h"
-#include "app/MvPreferences.h"
+#include "desktop/MvPreferences.h"
 #include "ui/create/MvCompressEndHandshake.h"
 #include "ui/create/MvCompressProgressDialog.h"
 #include "ui/create/MvCompressThread.h"

@@ -13,7 +13,7 @@
 #include <wx/dataview.h>
 
 #include "MvCreateArchiveTestSupport.h"
-#include "app/MvDesktop.h"
+#include "desktop/MvDesktop.h"
 #include "ui/create/MvCreateArchiveFileListModel.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <wx/toolbar.h>
 
 #include "MvCreateArchiveTestSupport.h"
-#include "app/MvDesktop.h"
-#include "app/MvPreferences.h"
+#include "desktop/MvDesktop.h"
+#include "desktop/MvPreferences.h"
 #include "ui/dialogs/MvAboutDialog.h"
 #include "ui/dialogs/MvPreferenceDialog.h"
 

@@ -1,6 +1,6 @@
 #include "MvCreateArchiveTestSupport.h"
 
-#include "app/MvPreferences.h"
+#include "desktop/MvPreferences.h"
 
 namespace mvgui {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/stattext.h>
 
-#include "app/MvPreferences.h"
+#include "desktop/MvPreferences.h"
 #include "MvGuiTestSupport.h"
 #include "ui/extract/MvExtractFrame.h"
 

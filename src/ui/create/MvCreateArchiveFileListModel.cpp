@@ -11,7 +11,7 @@
 #include <wx/artprov.h>
 #include <wx/msgdlg.h>
 
-#include "app/MvDesktop.h"
+#include "desktop/MvDesktop.h"
 #include "engine/MvUtf8.h"
 #include "MvSystemErrorText.h"
 

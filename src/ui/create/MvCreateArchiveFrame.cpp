@@ -15,9 +15,9 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-#include "app/MvDesktop.h"
-#include "app/MvPathText.h"
-#include "app/MvPreferences.h"
+#include "desktop/MvDesktop.h"
+#include "desktop/MvPathText.h"
+#include "desktop/MvPreferences.h"
 #include "compress/MvArchiveDestination.h"
 #include "engine/MvUtf8.h"
 #include "resources/MvResources.h"

@@ -6,7 +6,7 @@
 #include <wx/stattext.h>
 
 #include "MvEscapeCloses.h"
-#include "app/MvDesktop.h"
+#include "desktop/MvDesktop.h"
 #include "resources/MvResources.h"
 
 namespace {

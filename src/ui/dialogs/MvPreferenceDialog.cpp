@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 
 #include "MvEscapeCloses.h"
-#include "app/MvPreferences.h"
+#include "desktop/MvPreferences.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <wx/stattext.h>
 
 #include "MvGetPasswordDialog.h"
-#include "app/MvDesktop.h"
-#include "app/MvPathText.h"
-#include "app/MvPreferences.h"
+#include "desktop/MvDesktop.h"
+#include "desktop/MvPathText.h"
+#include "desktop/MvPreferences.h"
 #include "archive/MvExtractSession.h"
 #include "resources/MvResources.h"
 #include "ui/MvWorkerThread.h"

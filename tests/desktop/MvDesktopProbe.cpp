@@ -22,7 +22,7 @@
 
 #include <gio/gio.h>
 
-#include "app/MvDesktop.h"
+#include "desktop/MvDesktop.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "MvTestSupport.h"
-#include "app/MvDesktop.h"
+#include "desktop/MvDesktop.h"
 
 namespace {
 

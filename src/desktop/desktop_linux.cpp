@@ -2,7 +2,7 @@
 // handler of a file URI, the file manager's D-Bus interface, the XDG user
 // folders and GLib's size wording. Nothing here shows a dialog or reports a
 // failure; without a desktop every call simply does nothing.
-#include "app/MvDesktop.h"
+#include "desktop/MvDesktop.h"
 
 #include <cstdint>
 #include <memory>

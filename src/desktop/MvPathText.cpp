@@ -1,4 +1,4 @@
-#include "app/MvPathText.h"
+#include "desktop/MvPathText.h"
 
 #include <memory>
 

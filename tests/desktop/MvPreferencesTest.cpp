@@ -12,8 +12,8 @@
 #include <wx/log.h>
 
 #include "MvTestSupport.h"
-#include "app/MvDesktop.h"
-#include "app/MvPreferences.h"
+#include "desktop/MvDesktop.h"
+#include "desktop/MvPreferences.h"
 
 namespace {
 

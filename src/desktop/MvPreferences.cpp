@@ -1,4 +1,4 @@
-#include "app/MvPreferences.h"
+#include "desktop/MvPreferences.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <wx/strconv.h>
 #include <wx/utils.h>
 
-#include "app/MvDesktop.h"
+#include "desktop/MvDesktop.h"
 #include "engine/MvUtf8.h"
 
 namespace {
