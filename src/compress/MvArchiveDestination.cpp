@@ -42,9 +42,9 @@ bool StartsWithNoCase(const std::string& text, std::size_t at, const char* lower
 
 }  // namespace
 
-const char* MvArchiveDestination::Extension(int format)
+const char* MvArchiveDestination::Extension(MvCompressFormat format)
 {
-    return format == 1 ? "7z" : "zip";
+    return format == MvCompressFormat::SevenZip ? "7z" : "zip";
 }
 
 void MvArchiveDestination::NameSpan(const std::string& path, std::size_t& start, std::size_t& end)
@@ -54,7 +54,7 @@ void MvArchiveDestination::NameSpan(const std::string& path, std::size_t& start,
     end = (dot == std::string::npos || dot < start) ? path.size() : dot;
 }
 
-std::string MvArchiveDestination::WithExtension(const std::string& path, int format)
+std::string MvArchiveDestination::WithExtension(const std::string& path, MvCompressFormat format)
 {
     std::size_t start = 0;
     std::size_t end = 0;
@@ -62,21 +62,21 @@ std::string MvArchiveDestination::WithExtension(const std::string& path, int for
     return path.substr(0, end) + "." + Extension(format);
 }
 
-int MvArchiveDestination::FormatOfExtension(const std::string& path)
+std::optional<MvCompressFormat> MvArchiveDestination::FormatOfExtension(const std::string& path)
 {
     std::size_t start = 0;
     std::size_t end = 0;
     NameSpan(path, start, end);
     if (end == path.size()) {
-        return -1;
+        return std::nullopt;
     }
     if (StartsWithNoCase(path, end, ".zip")) {
-        return 0;
+        return MvCompressFormat::Zip;
     }
     if (StartsWithNoCase(path, end, ".7z")) {
-        return 1;
+        return MvCompressFormat::SevenZip;
     }
-    return -1;
+    return std::nullopt;
 }
 
 int MvArchiveDestination::Taken(const std::string& path, int& error)
@@ -92,7 +92,8 @@ int MvArchiveDestination::Taken(const std::string& path, int& error)
     return -1;
 }
 
-bool MvArchiveDestination::MakeDefault(const std::string& folder, int format, std::string& result, int& error)
+bool MvArchiveDestination::MakeDefault(const std::string& folder, MvCompressFormat format, std::string& result,
+                                       int& error)
 {
     const std::string extension = Extension(format);
     std::string candidate = Join(folder, kDefaultStem + std::string(".") + extension);
@@ -111,7 +112,7 @@ bool MvArchiveDestination::MakeDefault(const std::string& folder, int format, st
     }
 }
 
-bool MvArchiveDestination::Resolve(const std::string& text, const std::string& folder, int format,
+bool MvArchiveDestination::Resolve(const std::string& text, const std::string& folder, MvCompressFormat format,
                                    std::string& result, int& error)
 {
     const std::string full = (!text.empty() && text.front() == '/') ? text : Join(folder, text);

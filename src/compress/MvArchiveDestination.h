@@ -3,35 +3,39 @@
 // what the user typed into a full path. Paths are file-system bytes.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "MvCompressFormat.h"
 
 class MvArchiveDestination {
 public:
-    // The format index shared with the preferences: 0 ZIP, 1 7z.
-    static const char* Extension(int format);
+    // "zip" or "7z".
+    static const char* Extension(MvCompressFormat format);
 
     // The extension of path's file name set to the format's: the last "." of the
     // name and what follows it are replaced; a name without one gains it.
-    static std::string WithExtension(const std::string& path, int format);
+    static std::string WithExtension(const std::string& path, MvCompressFormat format);
 
     // The format a chosen file's extension names, compared without regard to
-    // ASCII case on its first characters (".zip…" is ZIP, ".7z…" is 7z); -1
-    // when it names neither.
-    static int FormatOfExtension(const std::string& path);
+    // ASCII case on its first characters (".zip…" is ZIP, ".7z…" is 7z);
+    // empty when it names neither.
+    static std::optional<MvCompressFormat> FormatOfExtension(const std::string& path);
 
     // folder/新建压缩文件.EXT, else 新建压缩文件0.EXT, 1, … whichever is free
     // first. False, with the errno of the failed existence test in error, when
     // a name cannot be tested (a folder without search permission, a file where
     // a folder should be); result is then left as it was.
-    static bool MakeDefault(const std::string& folder, int format, std::string& result, int& error);
+    static bool MakeDefault(const std::string& folder, MvCompressFormat format, std::string& result,
+                            int& error);
 
     // What the destination field holds, as the archive path to write: empty (or
     // naming a folder with a trailing "/") gets the default name in that folder,
     // a relative path is taken below folder, and the extension always follows
     // the format. Nothing is ever resolved against the working directory.
     // False, with errno in error, as for MakeDefault.
-    static bool Resolve(const std::string& text, const std::string& folder, int format, std::string& result,
-                        int& error);
+    static bool Resolve(const std::string& text, const std::string& folder, MvCompressFormat format,
+                        std::string& result, int& error);
 
     // Start and end (byte offsets) of the file name without its extension: from
     // after the last "/" to the last "." of the file name, or to the end when the

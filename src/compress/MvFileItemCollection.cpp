@@ -16,7 +16,7 @@ constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
 constexpr std::uint64_t kFileTimeTicksPerSecond = 10000000ULL;
 }  // namespace
 
-MvFileItemCollection::MvFileItemCollection(CoverCallback* coverCallback) : m_coverCallback(coverCallback)
+MvFileItemCollection::MvFileItemCollection(DuplicateQuestion* question) : m_question(question)
 {
 }
 
@@ -51,7 +51,7 @@ HRESULT MvFileItemCollection::AddSource(const std::string& path, const std::stri
                                         const struct stat* status)
 {
     if (MvFileItem* existing = FindMutableItem(archiveName)) {
-        return CoverExisting(*existing, path, archiveName, status);
+        return AnswerExisting(*existing, path, archiveName, status);
     }
     auto item = std::make_unique<MvFileItem>(path, archiveName);
     std::string failure;
@@ -68,18 +68,18 @@ bool MvFileItemCollection::Fill(MvFileItem& item, const struct stat* status, std
     return status != nullptr ? item.Refresh(*status, failure) : item.Refresh(failure);
 }
 
-HRESULT MvFileItemCollection::CoverExisting(MvFileItem& existing, const std::string& path,
+HRESULT MvFileItemCollection::AnswerExisting(MvFileItem& existing, const std::string& path,
                                             const std::string& archiveName, const struct stat* status)
 {
-    // Without an owner to ask, the item already listed stays, as with CoverSkip.
-    const Int32 answer =
-        m_coverCallback != nullptr ? m_coverCallback->OnCover(path, existing, archiveName) : CoverCallback::CoverSkip;
+    // Without an owner to ask, the item already listed stays, as with Skip.
+    const MvDuplicateAnswer answer = m_question != nullptr ? m_question->AskDuplicate(path, existing, archiveName)
+                                                           : MvDuplicateAnswer::Skip;
     switch (answer) {
-    case CoverCallback::CoverAbort:
+    case MvDuplicateAnswer::Abort:
         return E_ABORT;
-    case CoverCallback::CoverSkip:
+    case MvDuplicateAnswer::Skip:
         return S_OK;
-    case CoverCallback::CoverReplace: {
+    case MvDuplicateAnswer::Replace: {
         MvFileItem replacement(path, existing.ArchiveName());
         std::string failure;
         if (!Fill(replacement, status, failure)) {
@@ -88,9 +88,8 @@ HRESULT MvFileItemCollection::CoverExisting(MvFileItem& existing, const std::str
         existing = replacement;
         return S_OK;
     }
-    default:
-        return 1;
     }
+    return S_FALSE;
 }
 
 HRESULT MvFileItemCollection::Fail(const std::string& path, const std::string& reason)

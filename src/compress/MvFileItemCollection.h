@@ -1,7 +1,7 @@
 // Turns the chosen files and folders into the flat, ordered item list of a new
 // archive. The position of an item is the index the library uses for it. Two
 // items never share an archive name without regard to ASCII case; a clash is
-// put to the owner through CoverCallback.
+// put to the owner through DuplicateQuestion.
 #pragma once
 
 #include <cstdint>
@@ -11,29 +11,27 @@
 #include <vector>
 
 #include "engine/MvComTypes.h"
+#include "MvDuplicateAnswer.h"
 #include "MvFileItem.h"
 
 class MvFileItemCollection {
 public:
-    // The duplicate-name question. Asked on the thread that adds.
-    class CoverCallback {
+    // The duplicate-name question, put to the owner on the thread that adds.
+    class DuplicateQuestion {
     public:
-        enum : Int32 {
-            CoverReplace = 0,  // the new source replaces the data of the existing item
-            CoverSkip = 1,     // the new source is dropped
-            CoverAbort = 2,    // the whole operation stops with E_ABORT
-        };
-
-        virtual ~CoverCallback() = default;
-        virtual Int32 OnCover(const std::string& newPath, const MvFileItem& existingItem,
-                              const std::string& archiveName) = 0;
+        virtual ~DuplicateQuestion() = default;
+        // newPath clashes with existingItem's archive name; archiveName is
+        // the name newPath would have had.
+        virtual MvDuplicateAnswer AskDuplicate(const std::string& newPath, const MvFileItem& existingItem,
+                                               const std::string& archiveName) = 0;
     };
 
     // Result of an expansion that met a path it could not use; distinct from the
-    // cancel (E_ABORT) and from an unknown cover answer (1).
+    // cancel (E_ABORT) and from an answer outside MvDuplicateAnswer (S_FALSE).
     static constexpr HRESULT kExpansionFailed = E_FAIL;
 
-    explicit MvFileItemCollection(CoverCallback* coverCallback);
+    // question may be null: a clash then keeps the item listed first.
+    explicit MvFileItemCollection(DuplicateQuestion* question);
     MvFileItemCollection(const MvFileItemCollection&) = delete;
     MvFileItemCollection& operator=(const MvFileItemCollection&) = delete;
 
@@ -73,12 +71,12 @@ private:
     MvFileItem* FindMutableItem(const std::string& archiveName) const;
     // status: the source's status when already read, else null to read it here.
     HRESULT AddSource(const std::string& path, const std::string& archiveName, const struct stat* status);
-    HRESULT CoverExisting(MvFileItem& existing, const std::string& path, const std::string& archiveName,
+    HRESULT AnswerExisting(MvFileItem& existing, const std::string& path, const std::string& archiveName,
                           const struct stat* status);
     static bool Fill(MvFileItem& item, const struct stat* status, std::string& failure);
     HRESULT Fail(const std::string& path, const std::string& reason);
 
-    CoverCallback* m_coverCallback;
+    DuplicateQuestion* m_question;
     std::vector<std::unique_ptr<MvFileItem>> m_items;
     // Case-folded archive name -> position of the one item holding it. Items are
     // only appended and never renamed, so an entry never goes stale; it turns the

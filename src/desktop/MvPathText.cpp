@@ -25,6 +25,11 @@ std::string MvPathText::FileSystemBytes(const wxString& path)
     return bytes.data() != nullptr ? std::string(bytes.data(), bytes.length()) : std::string();
 }
 
+wxString MvPathText::FromFileSystemBytes(const std::string& path)
+{
+    return wxString(path.c_str(), *wxConvFileName, path.size());
+}
+
 wxString MvPathText::Display(const std::string& path)
 {
     return FromGLib(GText(g_filename_display_name(path.c_str())));

@@ -14,6 +14,10 @@ public:
     // The bytes of a path the toolkit handed over; empty when it holds
     // characters the file-name conversion cannot give back.
     static std::string FileSystemBytes(const wxString& path);
+    // The toolkit's text for a path's bytes, through the same file-name
+    // conversion, so that FileSystemBytes gives the very bytes back. For
+    // fields and dialogs that hand the path back; to show one, use Display.
+    static wxString FromFileSystemBytes(const std::string& path);
     // A path to show: bytes that are not UTF-8 are shown readably (as the
     // desktop's file manager shows such names), never dropped.
     static wxString Display(const std::string& path);

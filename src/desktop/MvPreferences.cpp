@@ -18,7 +18,8 @@ namespace {
 const char kExtractRevealKey[] = "ExtractRevealFinder";
 const char kCompressRevealKey[] = "CompressRevealFinder";
 const char kDefaultFormatKey[] = "DefaultFormat";
-const char kExtractRootKey[] = "ExtractRoot";
+// The default folder for new archives; the key keeps the name it has always had.
+const char kDefaultArchiveFolderKey[] = "ExtractRoot";
 
 // $XDG_CONFIG_HOME/morvel; the XDG rules ignore a relative XDG_CONFIG_HOME.
 wxString StoreFolder()
@@ -51,21 +52,21 @@ bool ReadFlag(const wxFileConfig& store, const char* key)
     return value;
 }
 
-int ReadFormat(const wxFileConfig& store)
+MvCompressFormat ReadFormat(const wxFileConfig& store)
 {
     long stored = 0;
     if (!store.Read(kDefaultFormatKey, &stored)) {
-        return 0;
+        return MvCompressFormat::Zip;
     }
     const auto low = static_cast<std::uint32_t>(static_cast<unsigned long>(stored));
-    return low <= 1 ? static_cast<int>(low) : 0;
+    return low == 1 ? MvCompressFormat::SevenZip : MvCompressFormat::Zip;
 }
 
 // An empty value names no folder, so it gets the default like a missing one.
-std::string ReadExtractRoot(const wxFileConfig& store)
+std::string ReadDefaultArchiveFolder(const wxFileConfig& store)
 {
     wxString stored;
-    if (store.Read(kExtractRootKey, &stored) && !stored.empty()) {
+    if (store.Read(kDefaultArchiveFolderKey, &stored) && !stored.empty()) {
         return mvutf8::FromWide(stored.ToStdWstring());
     }
     return mvutf8::FromWide(GetDocumentsDir().ToStdWstring());
@@ -99,7 +100,7 @@ void MvPreferences::Load()
     m_extractReveal = ReadFlag(*store, kExtractRevealKey);
     m_compressReveal = ReadFlag(*store, kCompressRevealKey);
     m_defaultFormat = ReadFormat(*store);
-    m_extractRoot = ReadExtractRoot(*store);
+    m_defaultArchiveFolder = ReadDefaultArchiveFolder(*store);
 }
 
 bool MvPreferences::GetExtractRevealFinder() const
@@ -112,14 +113,14 @@ bool MvPreferences::GetCompressRevealFinder() const
     return m_compressReveal;
 }
 
-int MvPreferences::GetDefaultFormat() const
+MvCompressFormat MvPreferences::GetDefaultFormat() const
 {
     return m_defaultFormat;
 }
 
-std::string MvPreferences::GetExtractRoot() const
+std::string MvPreferences::GetDefaultArchiveFolder() const
 {
-    return m_extractRoot;
+    return m_defaultArchiveFolder;
 }
 
 void MvPreferences::SetExtractRevealFinder(bool reveal)
@@ -132,14 +133,14 @@ void MvPreferences::SetCompressRevealFinder(bool reveal)
     m_compressReveal = reveal;
 }
 
-void MvPreferences::SetDefaultFormat(int format)
+void MvPreferences::SetDefaultFormat(MvCompressFormat format)
 {
     m_defaultFormat = format;
 }
 
-void MvPreferences::SetExtractRoot(const std::string& utf8Path)
+void MvPreferences::SetDefaultArchiveFolder(const std::string& utf8Path)
 {
-    m_extractRoot = utf8Path;
+    m_defaultArchiveFolder = utf8Path;
 }
 
 void MvPreferences::Save()
@@ -151,7 +152,7 @@ void MvPreferences::Save()
     const std::unique_ptr<wxFileConfig> store = OpenStore();
     store->Write(kExtractRevealKey, m_extractReveal);
     store->Write(kCompressRevealKey, m_compressReveal);
-    store->Write(kDefaultFormatKey, static_cast<long>(m_defaultFormat));
-    store->Write(kExtractRootKey, wxString(mvutf8::ToWide(m_extractRoot)));
+    store->Write(kDefaultFormatKey, static_cast<long>(static_cast<int>(m_defaultFormat)));
+    store->Write(kDefaultArchiveFolderKey, wxString(mvutf8::ToWide(m_defaultArchiveFolder)));
     store->Flush();
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "compress/MvCompressFormat.h"
+
 class MvPreferences {
 public:
     // Constructed on first use, from any thread, exactly once.
@@ -12,13 +14,15 @@ public:
 
     bool GetExtractRevealFinder() const;
     bool GetCompressRevealFinder() const;
-    int GetDefaultFormat() const;          // 0 ZIP, 1 7z
-    std::string GetExtractRoot() const;    // UTF-8
+    MvCompressFormat GetDefaultFormat() const;
+    // Where new archives are proposed (UTF-8), stored under the key
+    // "ExtractRoot" that earlier versions wrote.
+    std::string GetDefaultArchiveFolder() const;
 
     void SetExtractRevealFinder(bool reveal);
     void SetCompressRevealFinder(bool reveal);
-    void SetDefaultFormat(int format);
-    void SetExtractRoot(const std::string& utf8Path);
+    void SetDefaultFormat(MvCompressFormat format);
+    void SetDefaultArchiveFolder(const std::string& utf8Path);
 
     // Writes all four keys and flushes the store to disk at once.
     void Save();
@@ -36,6 +40,6 @@ private:
 
     bool m_extractReveal = false;
     bool m_compressReveal = false;
-    int m_defaultFormat = 0;
-    std::string m_extractRoot;
+    MvCompressFormat m_defaultFormat = MvCompressFormat::Zip;
+    std::string m_defaultArchiveFolder;
 };

@@ -6,7 +6,7 @@
 
 #include "archive/MvArchiveExtractActionDelegate.h"
 #include "archive/MvArchiveOpenActionDelegate.h"
-#include "compress/MvUpdateCallbackUI.h"
+#include "compress/MvArchiveUpdateActionDelegate.h"
 #include "engine/MvBstr.h"
 
 namespace {
@@ -63,7 +63,7 @@ TEST(ArchiveDelegateDefaults, TheDefinedFlagQuestionUsesThePlainAnswer)
 
 TEST(ArchiveDelegateDefaults, CompressionProgressIsTaken)
 {
-    MvUpdateCallbackUI receiver;
+    MvArchiveUpdateActionDelegate receiver;
     EXPECT_EQ(receiver.SetProgress(42.0), S_OK);
 }
 

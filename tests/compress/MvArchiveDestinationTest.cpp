@@ -9,26 +9,29 @@
 
 namespace {
 
+constexpr MvCompressFormat Zip = MvCompressFormat::Zip;
+constexpr MvCompressFormat SevenZip = MvCompressFormat::SevenZip;
+
 namespace fs = boost::filesystem;
 
 const std::string kStem = "新建压缩文件";
 
 struct ExtensionCase {
     const char* path;
-    int format;
+    MvCompressFormat format;
     const char* expected;
 };
 
 TEST(ArchiveDestination, ExtensionFollowsTheFormat)
 {
     const ExtensionCase cases[] = {
-        {"/a.zip", 1, "/a.7z"},
-        {"/a", 1, "/a.7z"},
-        {"/a.tar", 0, "/a.zip"},
-        {"/a.b.7z", 0, "/a.b.zip"},
-        {"/dir.d/name", 0, "/dir.d/name.zip"},
-        {"/x/Archive", 0, "/x/Archive.zip"},
-        {"/x/a.zip", 0, "/x/a.zip"},
+        {"/a.zip", SevenZip, "/a.7z"},
+        {"/a", SevenZip, "/a.7z"},
+        {"/a.tar", Zip, "/a.zip"},
+        {"/a.b.7z", Zip, "/a.b.zip"},
+        {"/dir.d/name", Zip, "/dir.d/name.zip"},
+        {"/x/Archive", Zip, "/x/Archive.zip"},
+        {"/x/a.zip", Zip, "/x/a.zip"},
     };
     for (const ExtensionCase& c : cases) {
         EXPECT_EQ(MvArchiveDestination::WithExtension(c.path, c.format), c.expected) << c.path;
@@ -42,7 +45,8 @@ TEST(ArchiveDestination, FormatOfAChosenExtension)
         {"/a/x.7zip", 1}, {"/a/x.tar", -1}, {"/a/x", -1},   {"/a.zip/x", -1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MvArchiveDestination::FormatOfExtension(c.first), c.second) << c.first;
+        const auto format = MvArchiveDestination::FormatOfExtension(c.first);
+        EXPECT_EQ(format ? static_cast<int>(*format) : -1, c.second) << c.first;
     }
 }
 
@@ -72,20 +76,20 @@ TEST(ArchiveDestination, DefaultNameIsNumberedFromZeroWhileTaken)
     mvtest::TempDir folder;
     std::string result;
     int error = 0;
-    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), 0, result, error));
+    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), Zip, result, error));
     EXPECT_EQ(result, (folder / (kStem + ".zip")).string());
 
     mvtest::WriteFile(folder / (kStem + ".zip"), "x");
-    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), 0, result, error));
+    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), Zip, result, error));
     EXPECT_EQ(result, (folder / (kStem + "0.zip")).string());
 
     // Any kind of entry takes a name: here a folder and a dangling link.
     fs::create_directory(folder / (kStem + "0.zip"));
     fs::create_symlink(folder / "nowhere", folder / (kStem + "1.zip"));
-    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), 0, result, error));
+    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), Zip, result, error));
     EXPECT_EQ(result, (folder / (kStem + "2.zip")).string());
 
-    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), 1, result, error));
+    ASSERT_TRUE(MvArchiveDestination::MakeDefault(folder.Path().string(), SevenZip, result, error));
     EXPECT_EQ(result, (folder / (kStem + ".7z")).string());
 }
 
@@ -95,7 +99,7 @@ TEST(ArchiveDestination, UntestableFolderFailsWithItsCause)
     mvtest::WriteFile(root / "plain", "not a folder");
     std::string result = "unchanged";
     int error = 0;
-    EXPECT_FALSE(MvArchiveDestination::MakeDefault((root / "plain").string(), 0, result, error));
+    EXPECT_FALSE(MvArchiveDestination::MakeDefault((root / "plain").string(), Zip, result, error));
     EXPECT_EQ(error, ENOTDIR);
     EXPECT_EQ(result, "unchanged");
 }
@@ -107,14 +111,14 @@ TEST(ArchiveDestination, TypedPathNeverLandsInTheWorkingDirectory)
     mvtest::WriteFile(folder / (kStem + ".7z"), "x");
     const struct {
         const char* text;
-        int format;
+        MvCompressFormat format;
         std::string expected;
     } cases[] = {
-        {"", 0, base + "/" + kStem + ".zip"},
-        {"", 1, base + "/" + kStem + "0.7z"},
-        {"a.zip", 1, base + "/a.7z"},
-        {"sub/a", 0, base + "/sub/a.zip"},
-        {"/abs/a.tar", 0, "/abs/a.zip"},
+        {"", Zip, base + "/" + kStem + ".zip"},
+        {"", SevenZip, base + "/" + kStem + "0.7z"},
+        {"a.zip", SevenZip, base + "/a.7z"},
+        {"sub/a", Zip, base + "/sub/a.zip"},
+        {"/abs/a.tar", Zip, "/abs/a.zip"},
     };
     for (const auto& c : cases) {
         std::string result;
@@ -124,7 +128,7 @@ TEST(ArchiveDestination, TypedPathNeverLandsInTheWorkingDirectory)
     }
     std::string result;
     int error = 0;
-    ASSERT_TRUE(MvArchiveDestination::Resolve(base + "/", "/elsewhere", 0, result, error));
+    ASSERT_TRUE(MvArchiveDestination::Resolve(base + "/", "/elsewhere", Zip, result, error));
     EXPECT_EQ(result, base + "/" + kStem + ".zip");
 }
 

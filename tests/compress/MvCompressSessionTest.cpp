@@ -1,373 +1,272 @@
-// Archives written by the sessions through the real library, checked with
-// independent readers: 7z t, 7z l -slt, 7z x and Python's zipfile.
-#include <cerrno>
-#include <dirent.h>
-#include <sys/stat.h>
+// One compression without a window: the listing's three ends (done,
+// cancelled question, unreadable path), cancel, what a failure says of its
+// cause with the destination left as it was, and the duplicate question
+// handed over from the running thread as a window answers it.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <sys/mount.h>
 
 #include <gtest/gtest.h>
 
 #include "MvCompressTestSupport.h"
-#include "MvRecordingOutArchive.h"
-#include "compress/MvCompressSessionSevenZip.h"
-#include "compress/MvCompressSessionZip.h"
-#include "compress/MvUpdateCallback.h"
-#include "engine/MvResultCode.h"
-#include "engine/MvUtf8.h"
+#include "compress/MvCompressSession.h"
+#include "compress/MvCompressSessionDelegate.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
-using mvcompresstest::CompressWith;
 using mvcompresstest::FolderNames;
-using mvcompresstest::RecordingCover;
-using mvcompresstest::RecordingProgress;
 using mvcompresstest::WriteSource;
-using Cover = MvFileItemCollection::CoverCallback;
+using Verdict = MvCompressSession::Verdict;
 
-const std::string kChinese = "\xe4\xb8\xad\xe6\x96\x87";           // 中文
-const std::string kGreek = "\xce\xb1\xce\xb2\xce\xb3";             // αβγ
-const std::string kAccents = "caf\xc3\xa9 na\xc3\xafve";           // café naïve
-const std::string kEmoji = "\xf0\x9f\x93\xa6";                     // a character beyond the BMP
+// Answers every duplicate question at once with a fixed answer, records the
+// questions and every percentage, and runs an action when the listing is done.
+class RecordingDelegate : public MvCompressSessionDelegate {
+public:
+    explicit RecordingDelegate(MvDuplicateAnswer answer = MvDuplicateAnswer::Skip) : m_answer(answer) {}
 
-// A tree with files, nested and empty folders, hidden entries and non-ASCII names.
-void MakeMixedTree(const fs::path& root)
-{
-    WriteSource(root / "a.txt", "alpha\n");
-    WriteSource(root / ".hidden", "hidden file");
-    std::string binary;
-    for (int i = 0; i < 70000; ++i) {
-        binary.push_back(static_cast<char>((i * 7919) >> 3));
+    void DuplicateFound(MvCompressSession& session, const MvDuplicateQuestion& question) override
+    {
+        questions.push_back(question);
+        session.AnswerDuplicate(m_answer);
     }
-    WriteSource(root / "sub" / "b.bin", binary);
-    WriteSource(root / "sub" / ".dotdir" / "c.txt", "in a hidden folder");
-    WriteSource(root / (kChinese + ".txt"), "\xe4\xbd\xa0\xe5\xa5\xbd");
-    WriteSource(root / kGreek / (kAccents + ".md"), "accented");
-    WriteSource(root / (kEmoji + " box"), "emoji");
-    fs::create_directories(root / "sub" / "empty");
-    // Folder times last: writing into a folder moves its modification time.
-    for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
-        if (fs::is_directory(it->symlink_status())) {
-            mvcompresstest::SetTimes(it->path(), mvcompresstest::kSourceTime);
+    void ItemsListed(MvCompressSession& /*session*/) override
+    {
+        if (onListed) {
+            onListed();
         }
     }
-}
+    void ProgressChanged(MvCompressSession& session) override { percents.push_back(session.Percentage()); }
 
-class MvCompressSessionFormatTest : public ::testing::TestWithParam<std::string> {
-protected:
-    std::string Format() const { return GetParam(); }
-    fs::path Destination() const { return dir / ("out." + Format()); }
+    std::vector<MvDuplicateQuestion> questions;
+    std::vector<double> percents;
+    std::function<void()> onListed;
 
-    // Extracts with 7z and compares byte for byte with the expected tree.
-    void ExpectExtractsTo(const std::map<std::string, std::string>& expected)
-    {
-        const fs::path out = dir / "extracted";
-        fs::remove_all(out);
-        const mvtest::CommandResult extracted = mvtest::SevenZipExtract(Destination(), out);
-        ASSERT_EQ(0, extracted.exitCode) << extracted.output;
-        EXPECT_EQ(expected, mvtest::Snapshot(out));
-    }
-
-    mvtest::TempDir dir;
+private:
+    MvDuplicateAnswer m_answer;
 };
 
-TEST_P(MvCompressSessionFormatTest, FilesAndNestedFoldersRoundTripByteForByte)
-{
-    const fs::path tree = dir / "tree";
-    MakeMixedTree(tree);
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddDirectory(tree.string()));
-    RecordingProgress progress;
-    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), &progress));
-
-    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(Destination()));
-    std::map<std::string, std::string> expected;
-    for (const auto& entry : mvtest::Snapshot(tree)) {
-        expected["tree/" + entry.first] = entry.second;
-    }
-    expected["tree"] = "/";
-    ExpectExtractsTo(expected);
-
-    const auto listed = mvcompresstest::SevenZipList(Destination());
-    ASSERT_EQ(static_cast<std::size_t>(collection.GetCount()), listed.size());
-    for (Int32 i = 0; i < collection.GetCount(); ++i) {
-        const auto& item = listed.at(collection.GetArchiveName(i));
-        EXPECT_EQ(collection.IsDirectory(i) ? "D" : ".", item.at("Attr").substr(0, 1)) << collection.GetArchiveName(i);
-        EXPECT_EQ(std::to_string(collection.GetSize(i)), item.at("Size")) << collection.GetArchiveName(i);
-        EXPECT_EQ("2021-03-04 05:06:08.0000000", item.at("Modified")) << collection.GetArchiveName(i);
-    }
-    ASSERT_FALSE(progress.percents.empty());
-    EXPECT_EQ(100.0, progress.percents.back());
-}
-
-TEST_P(MvCompressSessionFormatTest, EmptyChosenFolderGivesAValidArchiveWithoutItems)
-{
-    fs::create_directories(dir / "empty");
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "empty").string()));
-    ASSERT_EQ(0, collection.GetCount());
-    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
-    ASSERT_TRUE(fs::exists(Destination()));
-    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(Destination()));
-    EXPECT_TRUE(mvcompresstest::SevenZipList(Destination()).empty());
-}
-
-TEST_P(MvCompressSessionFormatTest, LinksInsideAChosenFolder)
-{
-    WriteSource(dir / "elsewhere" / "inside.txt", "must not be archived");
-    WriteSource(dir / "target.txt", "the target's data");
-    fs::create_directories(dir / "chosen");
-    fs::create_directory_symlink(dir / "elsewhere", dir / "chosen" / "dirlink");
-    fs::create_symlink(dir / "target.txt", dir / "chosen" / "filelink");
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "chosen").string()));
-    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
-    ExpectExtractsTo({{"chosen", "/"}, {"chosen/dirlink", "/"}, {"chosen/filelink", "the target's data"}});
-}
-
-TEST_P(MvCompressSessionFormatTest, DuplicateReplacedKeepsTheFirstNameWithTheSecondData)
-{
-    WriteSource(dir / "a" / "x.txt", "first");
-    WriteSource(dir / "b" / "X.TXT", "second");
-    RecordingCover cover(Cover::CoverReplace);
-    MvFileItemCollection collection(&cover);
-    ASSERT_EQ(S_OK, collection.AddFile((dir / "a" / "x.txt").string()));
-    ASSERT_EQ(S_OK, collection.AddFile((dir / "b" / "X.TXT").string()));
-    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
-    EXPECT_EQ(1u, cover.questions.size());
-    ExpectExtractsTo({{"x.txt", "second"}});
-}
-
-TEST_P(MvCompressSessionFormatTest, DuplicateSkippedKeepsTheFirst)
-{
-    WriteSource(dir / "a" / "x.txt", "first");
-    WriteSource(dir / "b" / "X.TXT", "second");
-    RecordingCover cover(Cover::CoverSkip);
-    MvFileItemCollection collection(&cover);
-    ASSERT_EQ(S_OK, collection.AddFile((dir / "a" / "x.txt").string()));
-    ASSERT_EQ(S_OK, collection.AddFile((dir / "b" / "X.TXT").string()));
-    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
-    ExpectExtractsTo({{"x.txt", "first"}});
-}
-
-TEST_P(MvCompressSessionFormatTest, CancelLeavesNoFileAtANewDestination)
-{
-    WriteSource(dir / "src" / "big.bin", std::string(3 << 20, 'q'));
-    WriteSource(dir / "src" / "more.bin", std::string(3 << 20, 'r'));
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "src").string()));
-    RecordingProgress refusing(1);
-    EXPECT_EQ(E_ABORT, CompressWith(Format(), collection, Destination(), &refusing));
-    EXPECT_FALSE(refusing.percents.empty());
-    EXPECT_EQ((std::vector<std::string>{"src"}), FolderNames(dir.Path()));
-}
-
-TEST_P(MvCompressSessionFormatTest, CancelLeavesAnExistingDestinationAsItWas)
-{
-    WriteSource(dir / "src" / "big.bin", std::string(3 << 20, 'q'));
-    const std::string old = "an archive the user agreed to overwrite";
-    mvtest::WriteFile(Destination(), old);
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "src").string()));
-    RecordingProgress refusing(2);
-    EXPECT_EQ(E_ABORT, CompressWith(Format(), collection, Destination(), &refusing));
-    EXPECT_EQ(old, mvtest::ReadFile(Destination()));
-    EXPECT_EQ((std::vector<std::string>{Destination().filename().string(), "src"}), FolderNames(dir.Path()));
-}
-
-TEST_P(MvCompressSessionFormatTest, SourceGoneBeforeReadingFailsAndLeavesTheDestination)
-{
-    WriteSource(dir / "src" / "a.txt", "present");
-    WriteSource(dir / "src" / "gone.txt", "removed after the expansion");
-    const std::string old = "previous archive";
-    mvtest::WriteFile(Destination(), old);
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "src").string()));
-    fs::remove(dir / "src" / "gone.txt");
-    const HRESULT result = CompressWith(Format(), collection, Destination(), nullptr);
-    EXPECT_NE(S_OK, result);
-    EXPECT_NE(E_ABORT, result);
-    EXPECT_EQ(old, mvtest::ReadFile(Destination()));
-    EXPECT_EQ((std::vector<std::string>{Destination().filename().string(), "src"}), FolderNames(dir.Path()));
-}
-
-TEST_P(MvCompressSessionFormatTest, DestinationThatIsAlsoAChosenFileIsArchivedWithItsOldContent)
-{
-    const std::string old(100000, 'o');
-    mvtest::WriteFile(Destination(), old);
-    WriteSource(dir / "other.txt", "other");
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddFile(Destination().string()));
-    ASSERT_EQ(S_OK, collection.AddFile((dir / "other.txt").string()));
-    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
-    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(Destination()));
-    ExpectExtractsTo({{Destination().filename().string(), old}, {"other.txt", "other"}});
-}
-
-TEST_P(MvCompressSessionFormatTest, ReplacedDestinationKeepsItsPermissionBits)
-{
-    mvtest::WriteFile(Destination(), "old");
-    ASSERT_EQ(0, ::chmod(Destination().c_str(), 0640));
-    WriteSource(dir / "f.txt", "f");
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddFile((dir / "f.txt").string()));
-    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
-    struct stat status;
-    ASSERT_EQ(0, ::stat(Destination().c_str(), &status));
-    EXPECT_EQ(0640u, status.st_mode & 07777);
-    ExpectExtractsTo({{"f.txt", "f"}});
-}
-
-TEST_P(MvCompressSessionFormatTest, MissingDestinationFolderFailsWithoutWriting)
-{
-    WriteSource(dir / "f.txt", "f");
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddFile((dir / "f.txt").string()));
-    EXPECT_EQ(MvResultCode::FromErrno(ENOENT),
-              CompressWith(Format(), collection, dir / "no-such-folder" / "out.zip", nullptr));
-    EXPECT_EQ((std::vector<std::string>{"f.txt"}), FolderNames(dir.Path()));
-}
-
-TEST_P(MvCompressSessionFormatTest, DestinationThatIsAFolderFailsAndLeavesItAsItWas)
-{
-    WriteSource(dir / "f.txt", "f");
-    WriteSource(Destination() / "inside.txt", "kept");
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddFile((dir / "f.txt").string()));
-    EXPECT_EQ(MvResultCode::FromErrno(EISDIR), CompressWith(Format(), collection, Destination(), nullptr));
-    EXPECT_EQ((std::map<std::string, std::string>{{"inside.txt", "kept"}}), mvtest::Snapshot(Destination()));
-    EXPECT_EQ((std::vector<std::string>{"f.txt", Destination().filename().string()}), FolderNames(dir.Path()));
-}
-
-// The byte goes in as the library's escape, which 7z turns back into the byte.
-TEST_P(MvCompressSessionFormatTest, InvalidUtf8ArchiveNameKeepsItsBytes)
-{
-    WriteSource(dir / "f.txt", "f");
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddItem((dir / "f.txt").string(), "bad\xffname.txt"));
-    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
-    const auto listed = mvcompresstest::SevenZipList(Destination());
-    ASSERT_EQ(1u, listed.size());
-    EXPECT_EQ("bad\xffname.txt", listed.begin()->first);
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, MvCompressSessionFormatTest, ::testing::Values("zip", "7z"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             return info.param == "7z" ? std::string("SevenZip") : std::string("Zip");
-                         });
-
-TEST(MvCompressSessionZipTest, PythonZipfileSeesUtf8NamesFolderEntriesSizesAndTimes)
-{
+class MvCompressSessionTest : public testing::Test {
+protected:
     mvtest::TempDir dir;
-    const fs::path tree = dir / "tree";
-    MakeMixedTree(tree);
-    MvFileItemCollection collection(nullptr);
-    ASSERT_EQ(S_OK, collection.AddDirectory(tree.string()));
-    ASSERT_EQ(S_OK, CompressWith("zip", collection, dir / "out.zip", nullptr));
+    RecordingDelegate delegate;
+};
 
-    const auto entries = mvcompresstest::PythonZipEntries(dir / "out.zip");
-    ASSERT_EQ(static_cast<std::size_t>(collection.GetCount()), entries.size());
-    for (Int32 i = 0; i < collection.GetCount(); ++i) {
-        const std::string name = collection.GetArchiveName(i);
-        const bool folder = collection.IsDirectory(i);
-        const auto found = entries.find(folder ? name + "/" : name);
-        ASSERT_NE(entries.end(), found) << name;
-        bool ascii = true;
-        for (unsigned char c : name) {
-            ascii = ascii && c < 0x80;
+TEST_F(MvCompressSessionTest, WritesTheArchiveAndReportsProgressToTheEnd)
+{
+    WriteSource(dir / "in" / "a.txt", "a");
+    WriteSource(dir / "in" / "sub" / "b.txt", "b");
+    MvCompressSession session((dir / "out.7z").string(), MvCompressFormat::SevenZip, &delegate);
+    session.SetSources({{(dir / "in").string(), true}});
+    EXPECT_EQ(session.Run(), Verdict::Succeeded);
+    EXPECT_EQ(session.Result(), S_OK);
+    EXPECT_EQ(session.ItemCount(), 3);
+    ASSERT_FALSE(delegate.percents.empty());
+    EXPECT_EQ(delegate.percents.back(), 100.0);
+    EXPECT_EQ(session.Percentage(), 100.0);
+    const mvtest::CommandResult extracted = mvtest::SevenZipExtract(dir / "out.7z", dir / "x");
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
+    EXPECT_EQ(mvtest::Snapshot(dir / "x" / "in"), mvtest::Snapshot(dir / "in"));
+}
+
+TEST_F(MvCompressSessionTest, AbortedQuestionIsACancelAndUnreadablePathIsNamed)
+{
+    WriteSource(dir / "in" / "a.txt", "a");
+    WriteSource(dir / "in" / "A.TXT", "A");
+    RecordingDelegate abort(MvDuplicateAnswer::Abort);
+    MvCompressSession cancelled((dir / "out.zip").string(), MvCompressFormat::Zip, &abort);
+    cancelled.SetSources({{(dir / "in").string(), true}});
+    EXPECT_EQ(cancelled.Run(), Verdict::Cancelled);
+    EXPECT_EQ(cancelled.Result(), E_ABORT);
+    EXPECT_EQ(abort.questions.size(), 1u);
+    EXPECT_TRUE(cancelled.FailedPath().empty());
+
+    MvCompressSession failed((dir / "out.zip").string(), MvCompressFormat::Zip, &delegate);
+    failed.SetSources({{(dir / "missing.txt").string(), false}});
+    EXPECT_EQ(failed.Run(), Verdict::SourceUnreadable);
+    EXPECT_NE(failed.Result(), S_OK);
+    EXPECT_TRUE(failed.ListingFailed());
+    EXPECT_EQ(failed.FailedPath(), (dir / "missing.txt").string());
+    EXPECT_EQ(failed.SystemError(), ENOENT);
+    EXPECT_FALSE(failed.FailureReason().empty());
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in"});
+}
+
+TEST_F(MvCompressSessionTest, CancelLeavesTheOldArchiveAndNoTemporaryFile)
+{
+    WriteSource(dir / "in" / "a.txt", std::string(300000, 'a'));
+    mvtest::WriteFile(dir / "out" / "old.zip", "old archive");
+    MvCompressSession session((dir / "out" / "old.zip").string(), MvCompressFormat::Zip, &delegate);
+    session.SetSources({{(dir / "in" / "a.txt").string(), false}});
+    delegate.onListed = [&session] { session.Cancel(); };
+    EXPECT_EQ(session.Run(), Verdict::Cancelled);
+    EXPECT_EQ(session.Result(), E_ABORT);
+    EXPECT_EQ(mvtest::ReadFile(dir / "out" / "old.zip"), "old archive");
+    EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"old.zip"});
+}
+
+TEST_F(MvCompressSessionTest, SourceGoneBeforeItIsReadIsNamed)
+{
+    WriteSource(dir / "in" / "a.txt", "a");
+    WriteSource(dir / "in" / "b.txt", "b");
+    MvCompressSession session((dir / "out.zip").string(), MvCompressFormat::Zip, &delegate);
+    session.SetSources({{(dir / "in").string(), true}});
+    // Listed, then gone before the library reads it.
+    delegate.onListed = [this] { fs::remove(dir / "in" / "b.txt"); };
+    EXPECT_EQ(session.Run(), Verdict::SourceUnreadable);
+    EXPECT_NE(session.Result(), S_OK);
+    EXPECT_FALSE(session.ListingFailed());
+    EXPECT_EQ(session.FailedPath(), (dir / "in" / "b.txt").string());
+    EXPECT_EQ(session.SystemError(), ENOENT);
+    EXPECT_FALSE(fs::exists(dir / "out.zip"));
+}
+
+TEST_F(MvCompressSessionTest, DestinationFolderThatCannotTakeTheArchiveIsNamed)
+{
+    WriteSource(dir / "in" / "a.txt", "a");
+    const fs::path readOnly = dir / "ro";
+    fs::create_directories(readOnly);
+    if (::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a read-only tmpfs here";
+    }
+    struct Case {
+        fs::path destination;
+        fs::path folder;
+        int error;
+    };
+    mvtest::WriteFile(dir / "file", "x");
+    const Case cases[] = {
+        {readOnly / "a.zip", readOnly, EROFS},
+        {dir / "missing" / "a.zip", dir / "missing", ENOENT},
+        {dir / "file" / "a.zip", dir / "file", ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        MvCompressSession session(c.destination.string(), MvCompressFormat::Zip, &delegate);
+        session.SetSources({{(dir / "in" / "a.txt").string(), false}});
+        EXPECT_EQ(session.Run(), Verdict::DestinationUnwritable) << c.destination;
+        EXPECT_NE(session.Result(), S_OK);
+        EXPECT_EQ(session.FailedPath(), c.folder.string());
+        EXPECT_EQ(session.SystemError(), c.error) << c.destination;
+    }
+    ::umount(readOnly.c_str());
+}
+
+TEST_F(MvCompressSessionTest, PresenceOfTheDestination)
+{
+    mvtest::WriteFile(dir / "there.zip", "x");
+    int error = 0;
+    const auto presence = [&](const fs::path& path) {
+        return MvCompressSession(path.string(), MvCompressFormat::Zip, &delegate).DestinationPresence(error);
+    };
+    EXPECT_EQ(presence(dir / "there.zip"), MvCompressSession::Presence::Present);
+    EXPECT_EQ(presence(dir / "new.zip"), MvCompressSession::Presence::Absent);
+    EXPECT_EQ(presence(dir / (std::string(300, 'n') + ".zip")), MvCompressSession::Presence::Unknown);
+    EXPECT_EQ(error, ENAMETOOLONG);
+}
+
+// The window's way: the question reaches the owner on the running thread and
+// is answered later from another one; the answer decides the item.
+TEST_F(MvCompressSessionTest, DuplicateQuestionIsAnsweredFromAnotherThread)
+{
+    struct Case {
+        MvDuplicateAnswer answer;
+        Verdict verdict;
+        const char* content;
+    };
+    const Case cases[] = {
+        {MvDuplicateAnswer::Replace, Verdict::Succeeded, "second"},
+        {MvDuplicateAnswer::Skip, Verdict::Succeeded, "first"},
+        {MvDuplicateAnswer::Abort, Verdict::Cancelled, nullptr},
+    };
+    for (const Case& c : cases) {
+        mvtest::TempDir work;
+        WriteSource(work / "a" / "x.txt", "first");
+        WriteSource(work / "b" / "X.TXT", "second");
+        // Queues the question instead of answering, as a window does.
+        class QueueingDelegate : public MvCompressSessionDelegate {
+        public:
+            void DuplicateFound(MvCompressSession& /*session*/, const MvDuplicateQuestion& question) override
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                asked.push_back(question);
+                changed.notify_all();
+            }
+            // Guards asked, between the running thread and the answering one.
+            std::mutex mutex;
+            // On mutex: a question arrived.
+            std::condition_variable changed;
+            std::vector<MvDuplicateQuestion> asked;
+        } owner;
+        MvCompressSession session((work / "out.zip").string(), MvCompressFormat::Zip, &owner);
+        session.SetSources({{(work / "a" / "x.txt").string(), false}, {(work / "b" / "X.TXT").string(), false}});
+        Verdict verdict = Verdict::NotRun;
+        std::thread worker([&] { verdict = session.Run(); });
+        {
+            std::unique_lock<std::mutex> lock(owner.mutex);
+            owner.changed.wait(lock, [&] { return !owner.asked.empty(); });
         }
-        // Plain ASCII names need no flag; every other one must say it is UTF-8.
-        const std::string flag = ascii ? found->second.substr(0, 1) : "1";
-        const std::string expected = flag + "|" + (folder ? "1" : "0") + "|" + std::to_string(collection.GetSize(i)) +
-                                     "|2021-03-04 05:06:08";
-        EXPECT_EQ(expected, found->second) << name;
+        session.AnswerDuplicate(c.answer);
+        worker.join();
+        ASSERT_EQ(owner.asked.size(), 1u);
+        EXPECT_EQ(owner.asked[0].newPath, (work / "b" / "X.TXT").string());
+        EXPECT_EQ(owner.asked[0].existingPath, (work / "a" / "x.txt").string());
+        EXPECT_EQ(owner.asked[0].archiveName, "X.TXT");
+        EXPECT_EQ(verdict, c.verdict);
+        if (c.content == nullptr) {
+            EXPECT_FALSE(fs::exists(work / "out.zip"));
+            continue;
+        }
+        const mvtest::CommandResult extracted = mvtest::SevenZipExtract(work / "out.zip", work / "x");
+        ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
+        EXPECT_EQ(mvtest::ReadFile(work / "x" / "x.txt"), c.content);
     }
 }
 
-// Session whose handler is wrapped by a recorder of the property calls.
-template <class Session>
-class ProbedSession : public Session {
-public:
-    ProbedSession(const std::wstring& destination, Int32 count, MvUpdateCallback* callback, bool offersProperties)
-        : Session(destination.c_str(), count, callback)
-    {
-        recorder = new MvRecordingOutArchive(this->m_handler.Detach(), offersProperties);
-        this->m_handler = MvComRef<IOutArchive>(recorder);
+// A window that has gone cancels its session or refuses its questions: a
+// question asked after that, or one left waiting, gets abort without the
+// owner being asked, and nothing is written.
+TEST_F(MvCompressSessionTest, QuestionAfterTheOwnerWentAwayIsRefused)
+{
+    WriteSource(dir / "in" / "a.txt", "a");
+    WriteSource(dir / "in" / "A.TXT", "A");
+    enum class Gone { CancelledBefore, RefusedBefore, CancelledWhileWaiting, NoDelegate };
+    for (const Gone gone : {Gone::CancelledBefore, Gone::RefusedBefore, Gone::CancelledWhileWaiting, Gone::NoDelegate}) {
+        // Never answers: its window is gone.
+        class SilentDelegate : public MvCompressSessionDelegate {
+        public:
+            void DuplicateFound(MvCompressSession& /*session*/, const MvDuplicateQuestion& /*question*/) override
+            {
+                ++asked;
+            }
+            std::atomic<int> asked{0};
+        } owner;
+        const fs::path archive = dir / "out.zip";
+        MvCompressSession session(archive.string(), MvCompressFormat::Zip,
+                                  gone == Gone::NoDelegate ? nullptr : &owner);
+        session.SetSources({{(dir / "in").string(), true}});
+        if (gone == Gone::CancelledBefore) {
+            session.Cancel();
+        } else if (gone == Gone::RefusedBefore) {
+            session.RefuseDuplicate();
+        }
+        Verdict verdict = Verdict::NotRun;
+        std::thread worker([&] { verdict = session.Run(); });
+        if (gone == Gone::CancelledWhileWaiting) {
+            while (owner.asked == 0) {
+                std::this_thread::yield();
+            }
+            session.Cancel();
+        }
+        worker.join();
+        EXPECT_EQ(verdict, Verdict::Cancelled) << static_cast<int>(gone);
+        EXPECT_EQ(session.Result(), E_ABORT);
+        EXPECT_EQ(owner.asked, gone == Gone::CancelledWhileWaiting ? 1 : 0) << static_cast<int>(gone);
+        EXPECT_FALSE(fs::exists(archive));
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in"});
     }
-    MvRecordingOutArchive* recorder;
-};
-
-template <class Session>
-class WithoutHandler : public Session {
-public:
-    WithoutHandler(const std::wstring& destination, Int32 count, MvUpdateCallback* callback)
-        : Session(destination.c_str(), count, callback)
-    {
-        this->m_handler.Reset();
-    }
-};
-
-class MvCompressSessionPropertiesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        WriteSource(dir / ("\xe5\x90\x8d" + std::string(".txt")), std::string(5000, 'p'));
-        ASSERT_EQ(S_OK, collection.AddFile((dir / ("\xe5\x90\x8d" + std::string(".txt"))).string()));
-        callback = new MvUpdateCallback(&collection, &progress);
-        callback->AddRef();
-    }
-    void TearDown() override { callback->Release(); }
-
-    std::wstring Destination(const char* name) const { return mvutf8::ToWide((dir / name).string()); }
-
-    mvtest::TempDir dir;
-    MvFileItemCollection collection{nullptr};
-    RecordingProgress progress;
-    MvUpdateCallback* callback = nullptr;
-};
-
-TEST_F(MvCompressSessionPropertiesTest, ZipGetsLevelThenUtf8NamesInTwoCalls)
-{
-    ProbedSession<MvCompressSessionZip> session(Destination("p.zip"), 1, callback, true);
-    ASSERT_EQ(S_OK, session.Compress());
-    const std::vector<std::string> expected = {"x=VT_UI4:5", "cu=VT_BOOL:-1"};
-    EXPECT_EQ(expected, session.recorder->calls);
-    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(dir / "p.zip"));
-}
-
-TEST_F(MvCompressSessionPropertiesTest, SevenZipGetsOnlyTheLevel)
-{
-    ProbedSession<MvCompressSessionSevenZip> session(Destination("p.7z"), 1, callback, true);
-    ASSERT_EQ(S_OK, session.Compress());
-    EXPECT_EQ(std::vector<std::string>{"x=VT_UI4:5"}, session.recorder->calls);
-    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(dir / "p.7z"));
-}
-
-TEST_F(MvCompressSessionPropertiesTest, HandlerWithoutPropertiesStillCompresses)
-{
-    ProbedSession<MvCompressSessionZip> session(Destination("n.zip"), 1, callback, false);
-    ASSERT_EQ(S_OK, session.Compress());
-    EXPECT_TRUE(session.recorder->calls.empty());
-    EXPECT_EQ(1, session.recorder->propertyQueries);
-    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(dir / "n.zip"));
-}
-
-TEST_F(MvCompressSessionPropertiesTest, MissingHandlerFailsWithoutWritingOrCallingBack)
-{
-    WithoutHandler<MvCompressSessionSevenZip> session(Destination("none.7z"), 1, callback);
-    EXPECT_EQ(E_FAIL, session.Compress());
-    EXPECT_TRUE(progress.percents.empty());
-    EXPECT_EQ((std::vector<std::string>{"\xe5\x90\x8d.txt"}), FolderNames(dir.Path()));
-}
-
-TEST_F(MvCompressSessionPropertiesTest, SessionHoldsOneReferenceOnTheCallback)
-{
-    const std::int64_t before = callback->ReferenceCountForTesting();
-    {
-        MvCompressSessionZip session(Destination("r.zip").c_str(), 1, callback);
-        EXPECT_EQ(before + 1, callback->ReferenceCountForTesting());
-        EXPECT_EQ(1, session.ItemCount());
-    }
-    EXPECT_EQ(before, callback->ReferenceCountForTesting());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "MvCompressTestSupport.h"
-#include "compress/MvUpdateCallback.h"
+#include "compress/MvArchiveUpdateAction.h"
 #include "engine/MvComRef.h"
 
 namespace {
@@ -47,7 +47,7 @@ TEST(CompressSourceNames, AnEscapedByteAndItsCharacterAreADuplicate)
     mvtest::TempDir dir;
     WriteSource(dir / "one" / "x\xfe", "byte");
     WriteSource(dir / "two" / "x\xee\xbf\xbe", "character");  // U+EFFE
-    mvcompresstest::RecordingCover cover(MvFileItemCollection::CoverCallback::CoverSkip);
+    mvcompresstest::RecordingDuplicates cover(MvFileItemCollection::CoverCallback::CoverSkip);
     MvFileItemCollection collection(&cover);
     ASSERT_EQ(collection.AddFile((dir / "one" / "x\xfe").string()), S_OK);
     ASSERT_EQ(collection.AddFile((dir / "two" / "x\xee\xbf\xbe").string()), S_OK);
@@ -60,7 +60,7 @@ TEST_P(CompressSources, ASourceTurnedIntoAFifoFailsWithoutBlocking)
     const fs::path source = dir / "in" / "turns.txt";
     WriteSource(source, "regular while listed");
     WriteSource(dir / "in" / "before.txt", "before");
-    mvcompresstest::RecordingCover cover(MvFileItemCollection::CoverCallback::CoverAbort);
+    mvcompresstest::RecordingDuplicates cover(MvFileItemCollection::CoverCallback::CoverAbort);
     MvFileItemCollection collection(&cover);
     ASSERT_EQ(collection.AddFile((dir / "in" / "before.txt").string()), S_OK);
     ASSERT_EQ(collection.AddFile(source.string()), S_OK);
@@ -68,7 +68,7 @@ TEST_P(CompressSources, ASourceTurnedIntoAFifoFailsWithoutBlocking)
     ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
 
     const fs::path archive = dir / ("out." + GetParam());
-    MvComRef<MvUpdateCallback> callback(new MvUpdateCallback(&collection, nullptr));
+    MvComRef<MvArchiveUpdateAction> callback(new MvArchiveUpdateAction(&collection, nullptr));
     auto run = std::async(std::launch::async, [&] {
         return mvcompresstest::CompressThrough(GetParam(), collection, archive, callback.Get());
     });

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "compress/MvCompressSessionSevenZip.h"
-#include "compress/MvCompressSessionZip.h"
-#include "compress/MvUpdateCallback.h"
+#include "compress/MvSevenZipUpdate.h"
+#include "compress/MvZipUpdate.h"
+#include "compress/MvArchiveUpdateAction.h"
 #include "engine/MvUtf8.h"
 
 namespace mvcompresstest {
@@ -41,8 +41,8 @@ void WriteSource(const fs::path& path, const std::string& content, std::time_t s
     SetTimes(path, seconds);
 }
 
-Int32 RecordingCover::OnCover(const std::string& newPath, const MvFileItem& existingItem,
-                              const std::string& archiveName)
+MvDuplicateAnswer RecordingDuplicates::AskDuplicate(const std::string& newPath, const MvFileItem& existingItem,
+                                                    const std::string& archiveName)
 {
     questions.push_back({newPath, existingItem.Path(), existingItem.ArchiveName(), archiveName});
     return m_answer;
@@ -58,9 +58,9 @@ HRESULT RecordingProgress::SetProgress(double percent)
 }
 
 HRESULT CompressWith(const std::string& format, const MvFileItemCollection& collection,
-                     const fs::path& destination, MvUpdateCallbackUI* ui)
+                     const fs::path& destination, MvArchiveUpdateActionDelegate* ui)
 {
-    auto* callback = new MvUpdateCallback(&collection, ui);
+    auto* callback = new MvArchiveUpdateAction(&collection, ui);
     callback->AddRef();
     const HRESULT result = CompressThrough(format, collection, destination, callback);
     callback->Release();
@@ -68,15 +68,14 @@ HRESULT CompressWith(const std::string& format, const MvFileItemCollection& coll
 }
 
 HRESULT CompressThrough(const std::string& format, const MvFileItemCollection& collection,
-                        const fs::path& destination, MvUpdateCallback* callback)
+                        const fs::path& destination, MvArchiveUpdateAction* callback)
 {
-    const std::wstring wide = mvutf8::ToWide(destination.string());
     if (format == "zip") {
-        MvCompressSessionZip session(wide.c_str(), collection.GetCount(), callback);
-        return session.Compress();
+        MvZipUpdate update(destination.string(), collection.GetCount(), callback);
+        return update.Run();
     }
-    MvCompressSessionSevenZip session(wide.c_str(), collection.GetCount(), callback);
-    return session.Compress();
+    MvSevenZipUpdate update(destination.string(), collection.GetCount(), callback);
+    return update.Run();
 }
 
 std::map<std::string, std::map<std::string, std::string>> SevenZipList(const fs::path& archive)

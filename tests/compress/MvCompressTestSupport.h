@@ -10,9 +10,9 @@
 
 #include "MvTestSupport.h"
 #include "compress/MvFileItemCollection.h"
-#include "compress/MvUpdateCallbackUI.h"
+#include "compress/MvArchiveUpdateActionDelegate.h"
 
-class MvUpdateCallback;
+class MvArchiveUpdateAction;
 
 namespace mvcompresstest {
 
@@ -26,10 +26,11 @@ void WriteSource(const fs::path& path, const std::string& content, std::time_t s
 void SetTimes(const fs::path& path, std::time_t seconds);
 
 // Answers every duplicate question with a fixed answer and remembers the questions.
-class RecordingCover : public MvFileItemCollection::CoverCallback {
+class RecordingDuplicates : public MvFileItemCollection::DuplicateQuestion {
 public:
-    explicit RecordingCover(Int32 answer) : m_answer(answer) {}
-    Int32 OnCover(const std::string& newPath, const MvFileItem& existingItem, const std::string& archiveName) override;
+    explicit RecordingDuplicates(MvDuplicateAnswer answer) : m_answer(answer) {}
+    MvDuplicateAnswer AskDuplicate(const std::string& newPath, const MvFileItem& existingItem,
+                                   const std::string& archiveName) override;
 
     struct Question {
         std::string newPath;
@@ -40,11 +41,11 @@ public:
     std::vector<Question> questions;
 
 private:
-    Int32 m_answer;
+    MvDuplicateAnswer m_answer;
 };
 
 // Records every percentage; from the call numbered refuseAt (1-based) on it answers E_ABORT.
-class RecordingProgress : public MvUpdateCallbackUI {
+class RecordingProgress : public MvArchiveUpdateActionDelegate {
 public:
     explicit RecordingProgress(int refuseAt = 0) : m_refuseAt(refuseAt) {}
     HRESULT SetProgress(double percent) override;
@@ -54,12 +55,12 @@ private:
     int m_refuseAt;
 };
 
-// Runs the session of format ("zip" or "7z") over the collection into destination.
+// Runs the library update of format ("zip" or "7z") over the collection into destination.
 HRESULT CompressWith(const std::string& format, const MvFileItemCollection& collection,
-                     const fs::path& destination, MvUpdateCallbackUI* ui);
-// The same through an update callback of the caller's, to look at it afterwards.
+                     const fs::path& destination, MvArchiveUpdateActionDelegate* ui);
+// The same through an update action of the caller's, to look at it afterwards.
 HRESULT CompressThrough(const std::string& format, const MvFileItemCollection& collection,
-                        const fs::path& destination, MvUpdateCallback* callback);
+                        const fs::path& destination, MvArchiveUpdateAction* callback);
 
 // Item path -> properties ("Size", "Modified", ...) as `7z l -slt` lists them, plus
 // "Attr", the attribute column of `7z l` ("D...." for a folder).

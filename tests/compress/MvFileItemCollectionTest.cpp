@@ -18,9 +18,8 @@
 namespace {
 
 namespace fs = boost::filesystem;
-using mvcompresstest::RecordingCover;
+using mvcompresstest::RecordingDuplicates;
 using mvcompresstest::WriteSource;
-using Cover = MvFileItemCollection::CoverCallback;
 
 struct ItemView {
     std::string name;
@@ -52,8 +51,8 @@ TEST(MvFileItemCollectionTest, ExpandsNestedFoldersBelowTheFolderOwnNameWithHidd
     WriteSource(docs / "sub" / ".cfg" / "deep.bin", std::string(1000, 'x'));
     fs::create_directories(docs / "empty");
 
-    RecordingCover cover(Cover::CoverSkip);
-    MvFileItemCollection collection(&cover);
+    RecordingDuplicates duplicates(MvDuplicateAnswer::Skip);
+    MvFileItemCollection collection(&duplicates);
     ASSERT_EQ(S_OK, collection.AddDirectory(docs.string()));
 
     const auto items = ItemsByName(collection);
@@ -70,7 +69,7 @@ TEST(MvFileItemCollectionTest, ExpandsNestedFoldersBelowTheFolderOwnNameWithHidd
     EXPECT_TRUE(items.at("Docs/sub").isDirectory);
     EXPECT_EQ(0u, items.at("Docs/sub").size);
     EXPECT_FALSE(items.at("Docs/.hidden").isDirectory);
-    EXPECT_TRUE(cover.questions.empty());
+    EXPECT_TRUE(duplicates.questions.empty());
 
     // Pre-order: a folder comes before everything below it.
     std::map<std::string, Int32> position;
@@ -105,14 +104,14 @@ TEST(MvFileItemCollectionTest, ChosenFileTakesItsOwnNameAndNeverMeetsAFolderEntr
     mvtest::TempDir dir;
     WriteSource(dir / "x" / "notes.txt", "top");
     WriteSource(dir / "Docs" / "notes.txt", "inner");
-    RecordingCover cover(Cover::CoverAbort);
-    MvFileItemCollection collection(&cover);
+    RecordingDuplicates duplicates(MvDuplicateAnswer::Abort);
+    MvFileItemCollection collection(&duplicates);
     ASSERT_EQ(S_OK, collection.AddFile((dir / "x" / "notes.txt").string()));
     ASSERT_EQ(S_OK, collection.AddDirectory((dir / "Docs").string()));
     ASSERT_EQ(2, collection.GetCount());
     EXPECT_EQ("notes.txt", collection.GetArchiveName(0));
     EXPECT_EQ("Docs/notes.txt", collection.GetArchiveName(1));
-    EXPECT_TRUE(cover.questions.empty());
+    EXPECT_TRUE(duplicates.questions.empty());
 }
 
 TEST(MvFileItemCollectionTest, EmptyChosenFolderAddsNoItem)
@@ -272,7 +271,7 @@ TEST(MvFileItemCollectionTest, SubfolderThatCannotBeListedFailsWithItsPath)
 
 struct DuplicateCase {
     const char* label;
-    Int32 answer;
+    MvDuplicateAnswer answer;
     HRESULT expectedResult;
     const char* expectedSourceFolder;  // which file the single item reads from
     const char* expectedContentSize;
@@ -286,16 +285,16 @@ TEST_P(MvFileItemCollectionDuplicateTest, TwoChosenFilesDifferingInCaseAskOnce)
     mvtest::TempDir dir;
     WriteSource(dir / "a" / "x.txt", "first", 1500000000);
     WriteSource(dir / "b" / "X.TXT", "the second file", 1600000000);
-    RecordingCover cover(param.answer);
-    MvFileItemCollection collection(&cover);
+    RecordingDuplicates duplicates(param.answer);
+    MvFileItemCollection collection(&duplicates);
     ASSERT_EQ(S_OK, collection.AddFile((dir / "a" / "x.txt").string()));
     EXPECT_EQ(param.expectedResult, collection.AddFile((dir / "b" / "X.TXT").string()));
 
-    ASSERT_EQ(1u, cover.questions.size());
-    EXPECT_EQ((dir / "b" / "X.TXT").string(), cover.questions[0].newPath);
-    EXPECT_EQ((dir / "a" / "x.txt").string(), cover.questions[0].existingPath);
-    EXPECT_EQ("x.txt", cover.questions[0].existingName);
-    EXPECT_EQ("X.TXT", cover.questions[0].archiveName);
+    ASSERT_EQ(1u, duplicates.questions.size());
+    EXPECT_EQ((dir / "b" / "X.TXT").string(), duplicates.questions[0].newPath);
+    EXPECT_EQ((dir / "a" / "x.txt").string(), duplicates.questions[0].existingPath);
+    EXPECT_EQ("x.txt", duplicates.questions[0].existingName);
+    EXPECT_EQ("X.TXT", duplicates.questions[0].archiveName);
 
     ASSERT_EQ(1, collection.GetCount());
     EXPECT_EQ("x.txt", collection.GetArchiveName(0));
@@ -307,10 +306,10 @@ TEST_P(MvFileItemCollectionDuplicateTest, TwoChosenFilesDifferingInCaseAskOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, MvFileItemCollectionDuplicateTest,
-                         ::testing::Values(DuplicateCase{"replace", Cover::CoverReplace, S_OK, "b", "15"},
-                                           DuplicateCase{"skip", Cover::CoverSkip, S_OK, "a", "5"},
-                                           DuplicateCase{"abort", Cover::CoverAbort, E_ABORT, "a", "5"},
-                                           DuplicateCase{"unknown", 7, 1, "a", "5"}),
+                         ::testing::Values(DuplicateCase{"replace", MvDuplicateAnswer::Replace, S_OK, "b", "15"},
+                                           DuplicateCase{"skip", MvDuplicateAnswer::Skip, S_OK, "a", "5"},
+                                           DuplicateCase{"abort", MvDuplicateAnswer::Abort, E_ABORT, "a", "5"},
+                                           DuplicateCase{"unknown", static_cast<MvDuplicateAnswer>(7), S_FALSE, "a", "5"}),
                          [](const ::testing::TestParamInfo<DuplicateCase>& info) { return info.param.label; });
 
 TEST(MvFileItemCollectionTest, FolderHoldingNamesDifferingInCaseAsksOnceAndStopsOnAbort)
@@ -318,13 +317,13 @@ TEST(MvFileItemCollectionTest, FolderHoldingNamesDifferingInCaseAsksOnceAndStops
     mvtest::TempDir dir;
     WriteSource(dir / "f" / "a.txt", "lower");
     WriteSource(dir / "f" / "A.TXT", "UPPER");
-    RecordingCover cover(Cover::CoverSkip);
-    MvFileItemCollection collection(&cover);
+    RecordingDuplicates duplicates(MvDuplicateAnswer::Skip);
+    MvFileItemCollection collection(&duplicates);
     ASSERT_EQ(S_OK, collection.AddDirectory((dir / "f").string()));
-    EXPECT_EQ(1u, cover.questions.size());
+    EXPECT_EQ(1u, duplicates.questions.size());
     EXPECT_EQ(1, collection.GetCount());
 
-    RecordingCover aborting(Cover::CoverAbort);
+    RecordingDuplicates aborting(MvDuplicateAnswer::Abort);
     MvFileItemCollection stopped(&aborting);
     EXPECT_EQ(E_ABORT, stopped.AddDirectory((dir / "f").string()));
     EXPECT_EQ(1u, aborting.questions.size());
@@ -336,8 +335,8 @@ TEST(MvFileItemCollectionTest, ReplacingTakesTheNewSourceFolderFlag)
     mvtest::TempDir dir;
     WriteSource(dir / "one" / "same", "a file");
     fs::create_directories(dir / "two" / "SAME");
-    RecordingCover cover(Cover::CoverReplace);
-    MvFileItemCollection collection(&cover);
+    RecordingDuplicates duplicates(MvDuplicateAnswer::Replace);
+    MvFileItemCollection collection(&duplicates);
     ASSERT_EQ(S_OK, collection.AddItem((dir / "one" / "same").string(), "same"));
     ASSERT_EQ(S_OK, collection.AddItem((dir / "two" / "SAME").string(), "SAME"));
     ASSERT_EQ(1, collection.GetCount());
@@ -352,8 +351,8 @@ TEST(MvFileItemCollectionTest, FindItemAnswersAsALinearCaseInsensitiveScan)
     mvtest::TempDir dir;
     WriteSource(dir / "src", "s");
     const std::vector<std::string> names = {"Readme.TXT", "dir/Sub/File", "\xc3\x89t\xc3\xa9", "a[1]", "Z_z", "zeta"};
-    RecordingCover cover(Cover::CoverSkip);
-    MvFileItemCollection collection(&cover);
+    RecordingDuplicates duplicates(MvDuplicateAnswer::Skip);
+    MvFileItemCollection collection(&duplicates);
     for (const std::string& name : names) {
         ASSERT_EQ(S_OK, collection.AddItem((dir / "src").string(), name));
     }
@@ -398,13 +397,13 @@ TEST(MvFileItemCollectionTest, ManyEntriesAreAllKeptWithDuplicatesFoundThroughTh
     for (int i = 0; i < 3000; ++i) {
         mvtest::WriteFile(many / ("f" + std::to_string(i)), "");
     }
-    RecordingCover cover(Cover::CoverSkip);
-    MvFileItemCollection collection(&cover);
+    RecordingDuplicates duplicates(MvDuplicateAnswer::Skip);
+    MvFileItemCollection collection(&duplicates);
     ASSERT_EQ(S_OK, collection.AddDirectory(many.string()));
     ASSERT_EQ(3000, collection.GetCount());
     ASSERT_EQ(S_OK, collection.AddDirectory(many.string()));
     EXPECT_EQ(3000, collection.GetCount());
-    EXPECT_EQ(3000u, cover.questions.size());
+    EXPECT_EQ(3000u, duplicates.questions.size());
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ TEST_F(MvPreferencesTest, FreshStoreHasDefaultsAndIsNotCreatedByReading)
     const auto preferences = Reload();
     EXPECT_TRUE(preferences->GetExtractRevealFinder());
     EXPECT_TRUE(preferences->GetCompressRevealFinder());
-    EXPECT_EQ(preferences->GetDefaultFormat(), 0);
-    EXPECT_EQ(preferences->GetExtractRoot(), DocumentsDir());
+    EXPECT_EQ(preferences->GetDefaultFormat(), MvCompressFormat::Zip);
+    EXPECT_EQ(preferences->GetDefaultArchiveFolder(), DocumentsDir());
     EXPECT_FALSE(fs::exists(m_configHome));
 }
 
@@ -115,7 +115,7 @@ TEST_F(MvPreferencesTest, DefaultFormatReadsOnlyZeroOrOneFromTheLow32Bits)
     };
     for (const auto& c : cases) {
         WriteStore(std::string("DefaultFormat=") + c.stored + "\n");
-        EXPECT_EQ(Reload()->GetDefaultFormat(), c.expected) << "stored as \"" << c.stored << "\"";
+        EXPECT_EQ(static_cast<int>(Reload()->GetDefaultFormat()), c.expected) << "stored as \"" << c.stored << "\"";
     }
 }
 
@@ -139,22 +139,22 @@ TEST_F(MvPreferencesTest, ValuesSetWithoutSaveAreGoneAfterAReloadSavedOnesSurviv
     auto preferences = Reload();
     preferences->SetExtractRevealFinder(false);
     preferences->SetCompressRevealFinder(false);
-    preferences->SetDefaultFormat(1);
-    preferences->SetExtractRoot("/srv/archives");
+    preferences->SetDefaultFormat(MvCompressFormat::SevenZip);
+    preferences->SetDefaultArchiveFolder("/srv/archives");
 
     auto restarted = Reload();
     EXPECT_TRUE(restarted->GetExtractRevealFinder());
     EXPECT_TRUE(restarted->GetCompressRevealFinder());
-    EXPECT_EQ(restarted->GetDefaultFormat(), 0);
-    EXPECT_EQ(restarted->GetExtractRoot(), DocumentsDir());
+    EXPECT_EQ(restarted->GetDefaultFormat(), MvCompressFormat::Zip);
+    EXPECT_EQ(restarted->GetDefaultArchiveFolder(), DocumentsDir());
     EXPECT_FALSE(fs::exists(StoreFile()));
 
     preferences->Save();
     restarted = Reload();
     EXPECT_FALSE(restarted->GetExtractRevealFinder());
     EXPECT_FALSE(restarted->GetCompressRevealFinder());
-    EXPECT_EQ(restarted->GetDefaultFormat(), 1);
-    EXPECT_EQ(restarted->GetExtractRoot(), "/srv/archives");
+    EXPECT_EQ(restarted->GetDefaultFormat(), MvCompressFormat::SevenZip);
+    EXPECT_EQ(restarted->GetDefaultArchiveFolder(), "/srv/archives");
 
     // Only one flag changed: the others keep what was saved before.
     restarted->SetCompressRevealFinder(true);
@@ -162,7 +162,7 @@ TEST_F(MvPreferencesTest, ValuesSetWithoutSaveAreGoneAfterAReloadSavedOnesSurviv
     const auto third = Reload();
     EXPECT_FALSE(third->GetExtractRevealFinder());
     EXPECT_TRUE(third->GetCompressRevealFinder());
-    EXPECT_EQ(third->GetDefaultFormat(), 1);
+    EXPECT_EQ(third->GetDefaultFormat(), MvCompressFormat::SevenZip);
 }
 
 TEST_F(MvPreferencesTest, ExtractRootRoundTripsExactly)
@@ -181,16 +181,16 @@ TEST_F(MvPreferencesTest, ExtractRootRoundTripsExactly)
     };
     for (const char* root : roots) {
         auto preferences = Reload();
-        preferences->SetExtractRoot(root);
+        preferences->SetDefaultArchiveFolder(root);
         preferences->Save();
-        EXPECT_EQ(Reload()->GetExtractRoot(), root);
+        EXPECT_EQ(Reload()->GetDefaultArchiveFolder(), root);
     }
 }
 
 TEST_F(MvPreferencesTest, SaveCreatesTheFileUnderXdgConfigHomeAsUtf8)
 {
     auto preferences = Reload();
-    preferences->SetExtractRoot("/数据/归档");
+    preferences->SetDefaultArchiveFolder("/数据/归档");
     preferences->Save();
     ASSERT_TRUE(fs::is_regular_file(StoreFile()));
     const std::string content = mvtest::ReadFile(StoreFile());
@@ -204,7 +204,7 @@ TEST_F(MvPreferencesTest, SaveKeepsEntriesItDoesNotOwn)
 {
     WriteStore("DefaultFormat=1\n[Elsewhere]\nKept=yes\n");
     auto preferences = Reload();
-    EXPECT_EQ(preferences->GetDefaultFormat(), 1);
+    EXPECT_EQ(preferences->GetDefaultFormat(), MvCompressFormat::SevenZip);
     preferences->Save();
     const std::string content = mvtest::ReadFile(StoreFile());
     EXPECT_NE(content.find("[Elsewhere]"), std::string::npos) << content;
@@ -215,7 +215,7 @@ TEST_F(MvPreferencesTest, EmptyOrGroupExtractRootGivesTheDocumentsFolder)
 {
     for (const char* content : {"ExtractRoot=\n", "[ExtractRoot]\nInner=/x\n"}) {
         WriteStore(content);
-        EXPECT_EQ(Reload()->GetExtractRoot(), DocumentsDir()) << content;
+        EXPECT_EQ(Reload()->GetDefaultArchiveFolder(), DocumentsDir()) << content;
     }
 }
 
@@ -227,11 +227,11 @@ TEST_F(MvPreferencesTest, WithoutXdgConfigHomeTheStoreIsUnderHomeDotConfig)
     for (const char* configHome : {static_cast<const char*>(nullptr), "", "relative/config"}) {
         ScopedEnv configEnv("XDG_CONFIG_HOME", configHome);
         auto preferences = Reload();
-        preferences->SetDefaultFormat(1);
+        preferences->SetDefaultFormat(MvCompressFormat::SevenZip);
         preferences->Save();
         const fs::path expected = home / ".config" / "morvel" / "morvel.conf";
         EXPECT_TRUE(fs::is_regular_file(expected)) << (configHome ? configHome : "(unset)");
-        EXPECT_EQ(Reload()->GetDefaultFormat(), 1);
+        EXPECT_EQ(Reload()->GetDefaultFormat(), MvCompressFormat::SevenZip);
         fs::remove_all(home / ".config");
     }
 }
@@ -245,15 +245,15 @@ TEST_F(MvPreferencesTest, UnusableStoreFailsSilentlyWithDefaults)
     mvtest::WriteFile(m_configHome, "not a folder");
     auto preferences = Reload();
     EXPECT_TRUE(preferences->GetExtractRevealFinder());
-    preferences->SetDefaultFormat(1);
+    preferences->SetDefaultFormat(MvCompressFormat::SevenZip);
     preferences->Save();
-    EXPECT_EQ(Reload()->GetDefaultFormat(), 0);
+    EXPECT_EQ(Reload()->GetDefaultFormat(), MvCompressFormat::Zip);
     fs::remove(m_configHome);
 
     // The store's file is a folder.
     fs::create_directories(StoreFile());
     preferences = Reload();
-    EXPECT_EQ(preferences->GetDefaultFormat(), 0);
+    EXPECT_EQ(preferences->GetDefaultFormat(), MvCompressFormat::Zip);
     preferences->Save();
     EXPECT_TRUE(fs::is_directory(StoreFile()));
 
@@ -283,7 +283,7 @@ TEST_F(MvPreferencesTest, InstanceIsBuiltOnceWhenManyThreadsAskAtOnce)
     for (MvPreferences* preferences : seen) {
         EXPECT_EQ(preferences, seen.front());
     }
-    EXPECT_EQ(MvPreferences::Instance().GetDefaultFormat(), 1);
+    EXPECT_EQ(MvPreferences::Instance().GetDefaultFormat(), MvCompressFormat::SevenZip);
     EXPECT_FALSE(MvPreferences::Instance().GetExtractRevealFinder());
 }
 

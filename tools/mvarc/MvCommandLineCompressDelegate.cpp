@@ -1,11 +1,14 @@
 #include "MvCommandLineCompressDelegate.h"
 
-MvCommandLineCompressDelegate::MvCommandLineCompressDelegate(Int32 coverAnswer) : m_coverAnswer(coverAnswer)
+#include "compress/MvCompressSession.h"
+
+MvCommandLineCompressDelegate::MvCommandLineCompressDelegate(MvDuplicateAnswer duplicateAnswer)
+    : m_duplicateAnswer(duplicateAnswer)
 {
 }
 
-Int32 MvCommandLineCompressDelegate::OnCover(const std::string& /*newPath*/, const MvFileItem& /*existingItem*/,
-                                             const std::string& /*archiveName*/)
+void MvCommandLineCompressDelegate::DuplicateFound(MvCompressSession& session,
+                                                   const MvDuplicateQuestion& /*question*/)
 {
-    return m_coverAnswer;
+    session.AnswerDuplicate(m_duplicateAnswer);
 }

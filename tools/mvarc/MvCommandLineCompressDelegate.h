@@ -1,18 +1,16 @@
-// Answers the compression's questions for mvarc: every duplicate name gets the
-// answer chosen on the command line; progress takes the default, which never
-// refuses.
+// Answers the compression session's questions for mvarc: every duplicate name
+// gets the answer chosen on the command line; progress goes nowhere.
 #pragma once
 
-#include "compress/MvFileItemCollection.h"
-#include "compress/MvUpdateCallbackUI.h"
+#include "compress/MvCompressSessionDelegate.h"
+#include "compress/MvDuplicateAnswer.h"
 
-class MvCommandLineCompressDelegate : public MvFileItemCollection::CoverCallback, public MvUpdateCallbackUI {
+class MvCommandLineCompressDelegate : public MvCompressSessionDelegate {
 public:
-    explicit MvCommandLineCompressDelegate(Int32 coverAnswer);
+    explicit MvCommandLineCompressDelegate(MvDuplicateAnswer duplicateAnswer);
 
-    Int32 OnCover(const std::string& newPath, const MvFileItem& existingItem,
-                  const std::string& archiveName) override;
+    void DuplicateFound(MvCompressSession& session, const MvDuplicateQuestion& question) override;
 
 private:
-    Int32 m_coverAnswer;
+    const MvDuplicateAnswer m_duplicateAnswer;
 };

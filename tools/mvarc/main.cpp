@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/filesystem.hpp>
@@ -13,7 +14,7 @@
 #include "MvCommandLineCompressDelegate.h"
 #include "archive/MvExtractSession.h"
 #include "archive/MvNameEncoding.h"
-#include "compress/MvCompressJob.h"
+#include "compress/MvCompressSession.h"
 #include "engine/MvCharacterType.h"
 #include "engine/MvResultCode.h"
 #include "engine/MvUtf8.h"
@@ -136,35 +137,33 @@ std::string ChosenPath(const std::string& argument)
 }
 
 HRESULT Compress(const std::string& format, const std::string& archivePath, const std::vector<std::string>& paths,
-                 Int32 coverAnswer)
+                 MvDuplicateAnswer duplicateAnswer)
 {
-    MvCommandLineCompressDelegate delegate(coverAnswer);
-    MvCompressJob job(ChosenPath(archivePath),
-                      format == "zip" ? MvCompressJob::FormatZip : MvCompressJob::FormatSevenZip, &delegate,
-                      &delegate);
-    std::vector<MvCompressJob::Source> sources;
+    MvCommandLineCompressDelegate delegate(duplicateAnswer);
+    MvCompressSession session(ChosenPath(archivePath),
+                              format == "zip" ? MvCompressFormat::Zip : MvCompressFormat::SevenZip, &delegate);
+    std::vector<MvCompressSession::Source> sources;
     for (const std::string& argument : paths) {
         const std::string path = ChosenPath(argument);
         boost::system::error_code error;
         sources.push_back({path, boost::filesystem::is_directory(path, error)});
     }
-    if (job.Expand(sources) == S_OK) {
-        job.Compress();
+    session.SetSources(std::move(sources));
+    session.Run();
+    if (!session.FailedPath().empty()) {
+        std::fprintf(stderr, "mvarc: %s: %s\n", session.FailedPath().c_str(), session.FailureReason().c_str());
     }
-    if (!job.FailedPath().empty()) {
-        std::fprintf(stderr, "mvarc: %s: %s\n", job.FailedPath().c_str(), job.FailureReason().c_str());
-    }
-    return job.Result();
+    return session.Result();
 }
 
-bool ParseCoverAnswer(const std::string& text, Int32& answer)
+bool ParseDuplicateAnswer(const std::string& text, MvDuplicateAnswer& answer)
 {
     if (text == "replace") {
-        answer = MvFileItemCollection::CoverCallback::CoverReplace;
+        answer = MvDuplicateAnswer::Replace;
     } else if (text == "skip") {
-        answer = MvFileItemCollection::CoverCallback::CoverSkip;
+        answer = MvDuplicateAnswer::Skip;
     } else if (text == "abort") {
-        answer = MvFileItemCollection::CoverCallback::CoverAbort;
+        answer = MvDuplicateAnswer::Abort;
     } else {
         return false;
     }
@@ -173,10 +172,10 @@ bool ParseCoverAnswer(const std::string& text, Int32& answer)
 
 int RunCompress(const std::vector<std::string>& args)
 {
-    Int32 coverAnswer = MvFileItemCollection::CoverCallback::CoverSkip;
+    MvDuplicateAnswer duplicateAnswer = MvDuplicateAnswer::Skip;
     std::size_t next = 0;
     if (next + 1 < args.size() && args[next] == "--on-duplicate") {
-        if (!ParseCoverAnswer(args[next + 1], coverAnswer)) {
+        if (!ParseDuplicateAnswer(args[next + 1], duplicateAnswer)) {
             return Usage();
         }
         next += 2;
@@ -185,7 +184,7 @@ int RunCompress(const std::vector<std::string>& args)
         return Usage();
     }
     const std::vector<std::string> paths(args.begin() + static_cast<std::ptrdiff_t>(next + 2), args.end());
-    return Finish(Compress(args[next], args[next + 1], paths, coverAnswer));
+    return Finish(Compress(args[next], args[next + 1], paths, duplicateAnswer));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     const MvPreferences& preferences = MvPreferences::Instance();
     m_extractReveal->SetValue(preferences.GetExtractRevealFinder());
     m_compressReveal->SetValue(preferences.GetCompressRevealFinder());
-    m_format->SetSelection(preferences.GetDefaultFormat());
+    m_format->SetSelection(static_cast<int>(preferences.GetDefaultFormat()));
     MvEscapeCloses(*this);
     Centre(wxBOTH);
 }
@@ -63,7 +63,7 @@ void MvPreferenceDialog::StoreValues()
     preferences.SetExtractRevealFinder(m_extractReveal->GetValue());
     preferences.SetCompressRevealFinder(m_compressReveal->GetValue());
     // The choice always has a selection; guard anyway against an empty one.
-    preferences.SetDefaultFormat(m_format->GetSelection() == 1 ? 1 : 0);
+    preferences.SetDefaultFormat(m_format->GetSelection() == 1 ? MvCompressFormat::SevenZip : MvCompressFormat::Zip);
     preferences.Save();
 }
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "MvCompressTestSupport.h"
-#include "compress/MvUpdateCallback.h"
+#include "compress/MvArchiveUpdateAction.h"
 #include "engine/MvBstr.h"
 #include "engine/MvPropVariant.h"
 
@@ -14,16 +14,16 @@ using mvcompresstest::WriteSource;
 
 // Holds the creator's reference for one test.
 struct CallbackRef {
-    CallbackRef(const MvFileItemCollection* collection, MvUpdateCallbackUI* ui)
-        : callback(new MvUpdateCallback(collection, ui))
+    CallbackRef(const MvFileItemCollection* collection, MvArchiveUpdateActionDelegate* ui)
+        : callback(new MvArchiveUpdateAction(collection, ui))
     {
         callback->AddRef();
     }
     ~CallbackRef() { callback->Release(); }
-    MvUpdateCallback* callback;
+    MvArchiveUpdateAction* callback;
 };
 
-class MvUpdateCallbackTest : public ::testing::Test {
+class MvArchiveUpdateActionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -43,9 +43,9 @@ protected:
     UInt32 folderIndex = 0;
 };
 
-TEST_F(MvUpdateCallbackTest, AnswersIUnknownAndItsThreeInterfacesOnly)
+TEST_F(MvArchiveUpdateActionTest, AnswersIUnknownAndItsThreeInterfacesOnly)
 {
-    MvUpdateCallback* callback = ref.callback;
+    MvArchiveUpdateAction* callback = ref.callback;
     struct Case {
         GUID iid;
         void* expected;
@@ -75,7 +75,7 @@ TEST_F(MvUpdateCallbackTest, AnswersIUnknownAndItsThreeInterfacesOnly)
     }
 }
 
-TEST_F(MvUpdateCallbackTest, EveryItemIsNew)
+TEST_F(MvArchiveUpdateActionTest, EveryItemIsNew)
 {
     Int32 newData = 7;
     Int32 newProps = 7;
@@ -87,7 +87,7 @@ TEST_F(MvUpdateCallbackTest, EveryItemIsNew)
     EXPECT_EQ(S_OK, ref.callback->GetUpdateItemInfo(1, nullptr, nullptr, nullptr));
 }
 
-TEST_F(MvUpdateCallbackTest, PropertiesOfAFileAndAFolder)
+TEST_F(MvArchiveUpdateActionTest, PropertiesOfAFileAndAFolder)
 {
     MvPropVariant value;
     ASSERT_EQ(S_OK, ref.callback->GetProperty(fileIndex, kpidPath, &value));
@@ -118,7 +118,7 @@ TEST_F(MvUpdateCallbackTest, PropertiesOfAFileAndAFolder)
     EXPECT_EQ(collection.GetCTime(static_cast<Int32>(fileIndex)).dwLowDateTime, value.filetime.dwLowDateTime);
 }
 
-TEST_F(MvUpdateCallbackTest, OtherPropertiesLeaveTheValueAlone)
+TEST_F(MvArchiveUpdateActionTest, OtherPropertiesLeaveTheValueAlone)
 {
     for (PROPID id : {static_cast<PROPID>(kpidAttrib), PROPID{0}, PROPID{4}, PROPID{1000}}) {
         PROPVARIANT value;
@@ -130,7 +130,7 @@ TEST_F(MvUpdateCallbackTest, OtherPropertiesLeaveTheValueAlone)
 
 // Each byte outside valid UTF-8 becomes U+EF00 plus the byte, the library's
 // own escape; a broken sequence gives up only its lead byte.
-TEST_F(MvUpdateCallbackTest, InvalidUtf8NamesKeepTheirBytesAsEscapes)
+TEST_F(MvArchiveUpdateActionTest, InvalidUtf8NamesKeepTheirBytesAsEscapes)
 {
     ASSERT_EQ(S_OK, collection.AddItem((dir / "src" / "folder").string(), "bad\xff\xc3(name\xe4\xb8"));
     MvPropVariant value;
@@ -139,7 +139,7 @@ TEST_F(MvUpdateCallbackTest, InvalidUtf8NamesKeepTheirBytesAsEscapes)
     EXPECT_EQ(L"bad\uefff\uefc3(name\uefe4\uefb8", mvcom::BstrToWString(value.bstrVal));
 }
 
-TEST_F(MvUpdateCallbackTest, CharactersBeyondTheBasicPlaneGoInAsSurrogatePairs)
+TEST_F(MvArchiveUpdateActionTest, CharactersBeyondTheBasicPlaneGoInAsSurrogatePairs)
 {
     // U+1F4E6 and U+20000, then U+FFFF which stays one character.
     ASSERT_EQ(S_OK, collection.AddItem((dir / "src" / "folder").string(),
@@ -151,7 +151,7 @@ TEST_F(MvUpdateCallbackTest, CharactersBeyondTheBasicPlaneGoInAsSurrogatePairs)
     EXPECT_EQ(expected, mvcom::BstrToWString(value.bstrVal));
 }
 
-TEST_F(MvUpdateCallbackTest, IndexesOutsideTheCollectionFailWithoutThrowing)
+TEST_F(MvArchiveUpdateActionTest, IndexesOutsideTheCollectionFailWithoutThrowing)
 {
     MvPropVariant value;
     EXPECT_NE(S_OK, ref.callback->GetProperty(2, kpidPath, &value));
@@ -161,7 +161,7 @@ TEST_F(MvUpdateCallbackTest, IndexesOutsideTheCollectionFailWithoutThrowing)
     EXPECT_EQ(nullptr, stream);
 }
 
-TEST_F(MvUpdateCallbackTest, StreamReadsTheSourceWithOneReferenceForTheCaller)
+TEST_F(MvArchiveUpdateActionTest, StreamReadsTheSourceWithOneReferenceForTheCaller)
 {
     ISequentialInStream* stream = nullptr;
     ASSERT_EQ(S_OK, ref.callback->GetStream(fileIndex, &stream));
@@ -173,9 +173,9 @@ TEST_F(MvUpdateCallbackTest, StreamReadsTheSourceWithOneReferenceForTheCaller)
     EXPECT_EQ(0u, stream->Release());
 }
 
-TEST_F(MvUpdateCallbackTest, ProgressIsAPercentageOfTheLastTotal)
+TEST_F(MvArchiveUpdateActionTest, ProgressIsAPercentageOfTheLastTotal)
 {
-    MvUpdateCallback* callback = ref.callback;
+    MvArchiveUpdateAction* callback = ref.callback;
     const UInt64 zero = 0;
     const UInt64 some = 999;
     EXPECT_EQ(S_OK, callback->SetCompleted(&some));  // no total yet
@@ -193,7 +193,7 @@ TEST_F(MvUpdateCallbackTest, ProgressIsAPercentageOfTheLastTotal)
     EXPECT_EQ(100.0, progress.percents[3]);
 }
 
-TEST_F(MvUpdateCallbackTest, RefusedProgressIsPassedOn)
+TEST_F(MvArchiveUpdateActionTest, RefusedProgressIsPassedOn)
 {
     RecordingProgress refusing(1);
     CallbackRef aborting(&collection, &refusing);
@@ -204,7 +204,7 @@ TEST_F(MvUpdateCallbackTest, RefusedProgressIsPassedOn)
 }
 
 // Nothing owns a password for a new archive, so the question is refused.
-TEST_F(MvUpdateCallbackTest, RemainingCallsAnswerOkAndThePasswordQuestionIsRefused)
+TEST_F(MvArchiveUpdateActionTest, RemainingCallsAnswerOkAndThePasswordQuestionIsRefused)
 {
     BSTR password = reinterpret_cast<BSTR>(0x1);
     EXPECT_EQ(E_ABORT, ref.callback->CryptoGetTextPassword(&password));

@@ -1,7 +1,7 @@
-// The update callback handed to the library while it writes a new archive:
+// The object the library calls back while it writes a new archive:
 // every item is new, its name, folder flag, size and times come from the
 // collection, its data from a file stream on its source, and the library's
-// byte progress goes to the UI side as a percentage. No password is ever
+// byte progress goes to the delegate as a percentage. No password is ever
 // offered, so the archives written are never encrypted.
 #pragma once
 
@@ -11,17 +11,17 @@
 #include "engine/MvInterfaces.h"
 
 class MvFileItemCollection;
-class MvUpdateCallbackUI;
+class MvArchiveUpdateActionDelegate;
 
-class MvUpdateCallback : public IArchiveUpdateCallback,
-                         public ICryptoGetTextPassword,
-                         public ICompressProgressInfo,
-                         public MvIUnknownImpl<MvUpdateCallback> {
+class MvArchiveUpdateAction : public IArchiveUpdateCallback,
+                              public ICryptoGetTextPassword,
+                              public ICompressProgressInfo,
+                              public MvIUnknownImpl<MvArchiveUpdateAction> {
 public:
-    // Neither pointer is owned; ui may be null (progress then goes nowhere).
-    MvUpdateCallback(const MvFileItemCollection* collection, MvUpdateCallbackUI* ui);
+    // Neither pointer is owned; delegate may be null (progress then goes nowhere).
+    MvArchiveUpdateAction(const MvFileItemCollection* collection, MvArchiveUpdateActionDelegate* delegate);
 
-    MV_IUNKNOWN_FORWARDERS(MvUpdateCallback)
+    MV_IUNKNOWN_FORWARDERS(MvArchiveUpdateAction)
 
     HRESULT SetTotal(UInt64 total) override;
     HRESULT SetCompleted(const UInt64* completeValue) override;
@@ -47,7 +47,7 @@ private:
     HRESULT FailSource(const std::string& path, const std::string& reason, HRESULT result);
 
     const MvFileItemCollection* m_collection;
-    MvUpdateCallbackUI* m_ui;
+    MvArchiveUpdateActionDelegate* m_delegate;
     // Only the thread running the library's update reads and writes these.
     UInt64 m_total = 0;
     std::string m_failedPath;

@@ -1,4 +1,4 @@
-#include "MvUpdateCallback.h"
+#include "MvArchiveUpdateAction.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "engine/MvPropVariant.h"
 #include "engine/MvUtf8.h"
 #include "MvFileItemCollection.h"
-#include "MvUpdateCallbackUI.h"
+#include "MvArchiveUpdateActionDelegate.h"
 
 namespace {
 constexpr UInt32 kNoIndexInArchive = 0xFFFFFFFFu;
@@ -40,12 +40,13 @@ std::wstring LibraryName(const std::string& utf8)
 }
 }  // namespace
 
-MvUpdateCallback::MvUpdateCallback(const MvFileItemCollection* collection, MvUpdateCallbackUI* ui)
-    : m_collection(collection), m_ui(ui)
+MvArchiveUpdateAction::MvArchiveUpdateAction(const MvFileItemCollection* collection,
+                                             MvArchiveUpdateActionDelegate* delegate)
+    : m_collection(collection), m_delegate(delegate)
 {
 }
 
-HRESULT MvUpdateCallback::QueryInterface(const GUID& iid, void** out)
+HRESULT MvArchiveUpdateAction::QueryInterface(const GUID& iid, void** out)
 {
     return MvAnswerQuery(iid, out,
                          {
@@ -55,7 +56,7 @@ HRESULT MvUpdateCallback::QueryInterface(const GUID& iid, void** out)
                          });
 }
 
-HRESULT MvUpdateCallback::SetTotal(UInt64 total)
+HRESULT MvArchiveUpdateAction::SetTotal(UInt64 total)
 {
     return MvBoundaryGuard([&]() -> HRESULT {
         m_total = total;
@@ -63,17 +64,17 @@ HRESULT MvUpdateCallback::SetTotal(UInt64 total)
     });
 }
 
-HRESULT MvUpdateCallback::SetCompleted(const UInt64* completeValue)
+HRESULT MvArchiveUpdateAction::SetCompleted(const UInt64* completeValue)
 {
     return MvBoundaryGuard([&]() -> HRESULT {
-        if (completeValue == nullptr || m_ui == nullptr) {
+        if (completeValue == nullptr || m_delegate == nullptr) {
             return S_OK;
         }
-        return m_ui->SetProgress(Percentage(*completeValue, m_total));
+        return m_delegate->SetProgress(Percentage(*completeValue, m_total));
     });
 }
 
-double MvUpdateCallback::Percentage(UInt64 completed, UInt64 total)
+double MvArchiveUpdateAction::Percentage(UInt64 completed, UInt64 total)
 {
     if (total == 0) {
         return 0.0;
@@ -82,7 +83,7 @@ double MvUpdateCallback::Percentage(UInt64 completed, UInt64 total)
     return static_cast<double>(percent);
 }
 
-HRESULT MvUpdateCallback::GetUpdateItemInfo(UInt32 /*index*/, Int32* newData, Int32* newProps,
+HRESULT MvArchiveUpdateAction::GetUpdateItemInfo(UInt32 /*index*/, Int32* newData, Int32* newProps,
                                             UInt32* indexInArchive)
 {
     return MvBoundaryGuard([&]() -> HRESULT {
@@ -99,12 +100,12 @@ HRESULT MvUpdateCallback::GetUpdateItemInfo(UInt32 /*index*/, Int32* newData, In
     });
 }
 
-bool MvUpdateCallback::IsValidIndex(UInt32 index) const
+bool MvArchiveUpdateAction::IsValidIndex(UInt32 index) const
 {
     return m_collection != nullptr && index < static_cast<UInt32>(m_collection->GetCount());
 }
 
-HRESULT MvUpdateCallback::GetProperty(UInt32 index, PROPID propID, PROPVARIANT* value)
+HRESULT MvArchiveUpdateAction::GetProperty(UInt32 index, PROPID propID, PROPVARIANT* value)
 {
     return MvBoundaryGuard([&]() -> HRESULT {
         if (value == nullptr || !IsValidIndex(index)) {
@@ -114,7 +115,7 @@ HRESULT MvUpdateCallback::GetProperty(UInt32 index, PROPID propID, PROPVARIANT* 
     });
 }
 
-HRESULT MvUpdateCallback::FillProperty(Int32 index, PROPID propID, PROPVARIANT* value) const
+HRESULT MvArchiveUpdateAction::FillProperty(Int32 index, PROPID propID, PROPVARIANT* value) const
 {
     MvPropVariant property;
     switch (propID) {
@@ -145,7 +146,7 @@ HRESULT MvUpdateCallback::FillProperty(Int32 index, PROPID propID, PROPVARIANT* 
     return property.Detach(value);
 }
 
-HRESULT MvUpdateCallback::GetStream(UInt32 index, ISequentialInStream** inStream)
+HRESULT MvArchiveUpdateAction::GetStream(UInt32 index, ISequentialInStream** inStream)
 {
     return MvBoundaryGuard([&]() -> HRESULT {
         if (inStream == nullptr || !IsValidIndex(index)) {
@@ -155,7 +156,7 @@ HRESULT MvUpdateCallback::GetStream(UInt32 index, ISequentialInStream** inStream
     });
 }
 
-HRESULT MvUpdateCallback::OpenSource(const std::string& path, ISequentialInStream** inStream)
+HRESULT MvArchiveUpdateAction::OpenSource(const std::string& path, ISequentialInStream** inStream)
 {
     // The source may have changed since the listing: a fifo or a device put in
     // its place must neither block the open nor be read as the file's data.
@@ -178,26 +179,26 @@ HRESULT MvUpdateCallback::OpenSource(const std::string& path, ISequentialInStrea
     return S_OK;
 }
 
-HRESULT MvUpdateCallback::FailSource(const std::string& path, const std::string& reason, HRESULT result)
+HRESULT MvArchiveUpdateAction::FailSource(const std::string& path, const std::string& reason, HRESULT result)
 {
     m_failedPath = path;
     m_failureReason = reason;
     return result;
 }
 
-HRESULT MvUpdateCallback::SetOperationResult(Int32 /*operationResult*/)
+HRESULT MvArchiveUpdateAction::SetOperationResult(Int32 /*operationResult*/)
 {
     return S_OK;
 }
 
 // Nothing here owns a password for a new archive, so the question is
 // refused rather than answered with no password.
-HRESULT MvUpdateCallback::CryptoGetTextPassword(BSTR* /*password*/)
+HRESULT MvArchiveUpdateAction::CryptoGetTextPassword(BSTR* /*password*/)
 {
     return E_ABORT;
 }
 
-HRESULT MvUpdateCallback::SetRatioInfo(const UInt64* /*inSize*/, const UInt64* /*outSize*/)
+HRESULT MvArchiveUpdateAction::SetRatioInfo(const UInt64* /*inSize*/, const UInt64* /*outSize*/)
 {
     return S_OK;
 }

@@ -1,17 +1,18 @@
-#include "MvCompressSessionZip.h"
+#include "MvZipUpdate.h"
+
+#include <utility>
 
 #include "engine/MvArchiveEngine.h"
 #include "engine/MvHandlerSettings.h"
 #include "engine/MvPropVariant.h"
 
-MvCompressSessionZip::MvCompressSessionZip(const wchar_t* destination, Int32 itemCount,
-                                           MvUpdateCallback* updateCallback)
-    : MvCompressSession(destination, itemCount, updateCallback)
+MvZipUpdate::MvZipUpdate(std::string destination, Int32 itemCount, MvArchiveUpdateAction* action)
+    : MvArchiveUpdate(std::move(destination), itemCount, action)
 {
     m_handler = MvComRef<IOutArchive>::Adopt(MvArchiveEngine::Instance().CreateZipOutArchive());
 }
 
-void MvCompressSessionZip::ApplyProperties()
+void MvZipUpdate::ApplyProperties()
 {
     MvPropVariant level;
     level.SetUInt32(5);

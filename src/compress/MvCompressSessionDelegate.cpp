@@ -1,0 +1,8 @@
+#include "MvCompressSessionDelegate.h"
+
+#include "MvCompressSession.h"
+
+void MvCompressSessionDelegate::DuplicateFound(MvCompressSession& session, const MvDuplicateQuestion& /*question*/)
+{
+    session.RefuseDuplicate();
+}
