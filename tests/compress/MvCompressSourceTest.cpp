@@ -47,12 +47,12 @@ TEST(CompressSourceNames, AnEscapedByteAndItsCharacterAreADuplicate)
     mvtest::TempDir dir;
     WriteSource(dir / "one" / "x\xfe", "byte");
     WriteSource(dir / "two" / "x\xee\xbf\xbe", "character");  // U+EFFE
-    mvcompresstest::RecordingDuplicates cover(MvFileItemCollection::CoverCallback::CoverSkip);
-    MvFileItemCollection collection(&cover);
+    mvcompresstest::RecordingDuplicates duplicates(MvDuplicateAnswer::Skip);
+    MvFileItemCollection collection(&duplicates);
     ASSERT_EQ(collection.AddFile((dir / "one" / "x\xfe").string()), S_OK);
     ASSERT_EQ(collection.AddFile((dir / "two" / "x\xee\xbf\xbe").string()), S_OK);
     EXPECT_EQ(collection.GetCount(), 1);
-    ASSERT_EQ(cover.questions.size(), 1u);
+    ASSERT_EQ(duplicates.questions.size(), 1u);
 }
 
 TEST_P(CompressSources, ASourceTurnedIntoAFifoFailsWithoutBlocking)
@@ -60,8 +60,8 @@ TEST_P(CompressSources, ASourceTurnedIntoAFifoFailsWithoutBlocking)
     const fs::path source = dir / "in" / "turns.txt";
     WriteSource(source, "regular while listed");
     WriteSource(dir / "in" / "before.txt", "before");
-    mvcompresstest::RecordingDuplicates cover(MvFileItemCollection::CoverCallback::CoverAbort);
-    MvFileItemCollection collection(&cover);
+    mvcompresstest::RecordingDuplicates duplicates(MvDuplicateAnswer::Abort);
+    MvFileItemCollection collection(&duplicates);
     ASSERT_EQ(collection.AddFile((dir / "in" / "before.txt").string()), S_OK);
     ASSERT_EQ(collection.AddFile(source.string()), S_OK);
     fs::remove(source);

@@ -24,9 +24,8 @@
 
 #include "MvCreateArchiveTestSupport.h"
 #include "desktop/MvPreferences.h"
-#include "ui/create/MvCompressEndHandshake.h"
+#include "ui/MvWorkerThread.h"
 #include "ui/create/MvCompressProgressDialog.h"
-#include "ui/create/MvCompressThread.h"
 
 namespace {
 
@@ -44,20 +43,24 @@ void RecordReveal(const wxString& path)
     g_revealed.push_back(ToUtf8(path));
 }
 
-// Runs an action just before the worker starts (a source taken away), or
-// refuses to start it.
+// Runs an action on the worker once the sources are listed and before the
+// library reads them (a source taken away), or refuses to start the worker.
 class StartingFrame : public MvCreateArchiveFrame {
 public:
-    std::function<void()> beforeStart;
+    std::function<void()> afterListing;
     bool refuseStart = false;
 
 protected:
-    wxThreadError StartWorker(wxThread& worker) override
+    bool StartWorker(MvWorkerThread& worker) override
     {
-        if (beforeStart) {
-            beforeStart();
+        return refuseStart ? false : MvCreateArchiveFrame::StartWorker(worker);
+    }
+    void ItemsListed(MvCompressSession& session) override
+    {
+        if (afterListing) {
+            afterListing();
         }
-        return refuseStart ? wxTHREAD_NO_RESOURCE : MvCreateArchiveFrame::StartWorker(worker);
+        MvCreateArchiveFrame::ItemsListed(session);
     }
 };
 
@@ -162,9 +165,7 @@ protected:
         };
         auto end = [&](wxThreadEvent& event) {
             watch.endSeen = true;
-            if (m_frame->CompressThread() != nullptr) {
-                watch.progressPosted = m_frame->CompressThread()->PostedProgressEvents();
-            }
+            watch.progressPosted = m_frame->PostedProgressEvents();
             MvCompressProgressDialog* dialog = m_frame->ProgressDialog();
             if (dialog != nullptr) {
                 watch.dialogOpenAtEnd = dialog->IsModal();
@@ -185,7 +186,7 @@ protected:
         m_frame->Unbind(wxEVT_THREAD, progress, Frame::ID_COMPRESS_PROGRESS);
         m_frame->Unbind(wxEVT_THREAD, end, Frame::ID_COMPRESS_END);
         EXPECT_EQ(m_frame->ProgressDialog(), nullptr);
-        EXPECT_EQ(m_frame->CompressThread(), nullptr);
+        EXPECT_EQ(m_frame->CompressSession(), nullptr);
         return watch;
     }
 
@@ -374,7 +375,7 @@ TEST_F(CompressFromWindow, BrowsedZipxNameWritesZip)
     Open(1);
     Add({m_in / "a.txt"});
     m_frame->ApplyChosenDestination(FromUtf8((m_out / "x.ZIPX").string()));
-    EXPECT_EQ(m_frame->GetFormat(), 0);
+    EXPECT_EQ(m_frame->GetFormat(), MvCompressFormat::Zip);
     MV_EXPECT_NO_DIALOG(Press());
     EXPECT_TRUE(fs::exists(m_out / "x.zip"));
     EXPECT_FALSE(fs::exists(m_out / "x.ZIPX"));
@@ -447,6 +448,29 @@ INSTANTIATE_TEST_SUITE_P(Answers, CompressDuplicates,
                                          DuplicateCase{"Cancel", wxID_CANCEL, nullptr}),
                          [](const testing::TestParamInfo<DuplicateCase>& info) { return info.param.name; });
 
+// The window is closed for good while the worker waits for the answer to a
+// duplicate question: the question is refused, as a password question is
+// in the extraction window, the run stops and nothing is written.
+TEST_F(CompressFromWindow, ForcedCloseWhileADuplicateQuestionWaitsRefusesIt)
+{
+    mvtest::WriteFile(m_in / "d" / "a.txt", "lower");
+    mvtest::WriteFile(m_in / "d" / "A.TXT", "upper");
+    Open();
+    Add({m_in / "d"});
+    bool asked = false;
+    // Ahead of the window's own handler: the window goes instead of asking.
+    auto closeInstead = [&](wxThreadEvent& /*event*/) {
+        asked = true;
+        m_frame->Close(true);
+    };
+    m_frame->Bind(wxEVT_THREAD, closeInstead, Frame::ID_DUPLICATE_QUESTION);
+    MV_EXPECT_NO_DIALOG(Press());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(mvgui::RunEventsUntil([this] { return !mvgui::IsAlive(m_frame); }, std::chrono::seconds(10)));
+    m_frame = nullptr;
+    EXPECT_TRUE(Entries(m_out.Path()).empty());
+}
+
 enum class CancelBy { CloseButton, TitleBarBox };
 
 class CompressCancel : public CompressFromWindow, public testing::WithParamInterface<CancelBy> {};
@@ -495,7 +519,7 @@ TEST_F(CompressFromWindow, SourceGoneDuringTheRunIsNamedAndTheOldArchiveKept)
     auto* frame = Open<StartingFrame>(1);
     Add({m_in / "d"});
     SetField(m_out / "a.7z");
-    frame->beforeStart = [this] { fs::remove(m_in / "d" / "gone.txt"); };
+    frame->afterListing = [this] { fs::remove(m_in / "d" / "gone.txt"); };
     {
         wxTEST_DIALOG(Press(), ExistsQuestion(m_out / "a.7z", wxID_YES),
                       FailureAnswer({"无法读取源文件", (m_in / "d" / "gone.txt").string(),
@@ -567,34 +591,6 @@ TEST_F(CompressFromWindow, WorkerThatCannotStartIsSaidAndNothingWritten)
     EXPECT_TRUE(Entries(m_out.Path()).empty());
     EXPECT_EQ(m_frame->Model()->GetRowCount(), 1u);
     EXPECT_TRUE(CommandsEnabled());
-}
-
-TEST(CompressEndHandshake, ReleasesTheWaitingWorkerAndKeepsAnEarlyMark)
-{
-    // Marked before the worker waits: the wait ends at once.
-    MvCompressEndHandshake early;
-    early.MarkHandled();
-    bool posted = false;
-    early.PostAndWait([&posted] { posted = true; });
-    EXPECT_TRUE(posted);
-
-    // Marked while the worker waits, from another thread.
-    auto shared = std::make_shared<MvCompressEndHandshake>();
-    std::atomic<bool> released{false};
-    std::atomic<bool> postedEnd{false};
-    std::thread worker([shared, &released, &postedEnd] {
-        shared->PostAndWait([&postedEnd] { postedEnd = true; });
-        released = true;
-    });
-    while (!postedEnd) {
-        std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(released);
-    shared->MarkHandled();
-    shared.reset();
-    worker.join();
-    EXPECT_TRUE(released);
 }
 
 }  // namespace

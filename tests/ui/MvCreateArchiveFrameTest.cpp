@@ -201,7 +201,7 @@ TEST_F(CreateArchiveFrame, DefaultDestinationIsNumberedAndItsNameSelected)
     Open(0);
     EXPECT_EQ(Field(), (m_root / (kStem + "1.zip")).string());
     EXPECT_EQ(Selected(), kStem + "1");
-    EXPECT_EQ(m_frame->GetFormat(), 0);
+    EXPECT_EQ(m_frame->GetFormat(), MvCompressFormat::Zip);
 }
 
 TEST_F(CreateArchiveFrame, DefaultFormatSevenZipGivesASevenZipName)
@@ -256,7 +256,7 @@ TEST_F(CreateArchiveFrame, BrowseOffersTheChosenFormatAndCancelChangesNothing)
     const std::string before = Field();
     wxTEST_DIALOG(Click(static_cast<wxButton*>(m_frame->FindWindow(Frame::ID_BROWSE))), SaveAsCheck(1));
     EXPECT_EQ(Field(), before);
-    EXPECT_EQ(m_frame->GetFormat(), 1);
+    EXPECT_EQ(m_frame->GetFormat(), MvCompressFormat::SevenZip);
 }
 
 TEST_F(CreateArchiveFrame, AChosenDestinationSetsTheFormatAndTheDefaultFolder)
@@ -267,13 +267,13 @@ TEST_F(CreateArchiveFrame, AChosenDestinationSetsTheFormatAndTheDefaultFolder)
     m_frame->ApplyChosenDestination(FromUtf8(path));
     EXPECT_EQ(Field(), path);
     EXPECT_EQ(Selected(), "x");
-    EXPECT_EQ(m_frame->GetFormat(), 0);
-    EXPECT_EQ(MvPreferences::LoadFreshForTesting()->GetExtractRoot(), chosen.Path().string());
+    EXPECT_EQ(m_frame->GetFormat(), MvCompressFormat::Zip);
+    EXPECT_EQ(MvPreferences::LoadFreshForTesting()->GetDefaultArchiveFolder(), chosen.Path().string());
     EXPECT_EQ(ToUtf8(m_frame->MakeDefaultDestination()), (chosen / (kStem + ".zip")).string());
 
     // A name that names no format leaves the format alone.
     m_frame->ApplyChosenDestination(FromUtf8((chosen / "y.tar").string()));
-    EXPECT_EQ(m_frame->GetFormat(), 0);
+    EXPECT_EQ(m_frame->GetFormat(), MvCompressFormat::Zip);
     EXPECT_EQ(Field(), (chosen / "y.tar").string());
 }
 
@@ -284,14 +284,14 @@ TEST_F(CreateArchiveFrame, PreferencesResetTheFormatToTheStoredDefault)
     ChooseFormat(1);
     ASSERT_EQ(Field(), (m_root / (kStem + ".7z")).string());
     wxTEST_DIALOG(m_frame->ProcessCommand(wxID_PREFERENCES), PreferencesAnswer());
-    EXPECT_EQ(m_frame->GetFormat(), 0);
+    EXPECT_EQ(m_frame->GetFormat(), MvCompressFormat::Zip);
     EXPECT_EQ(Field(), (m_root / (kStem + ".zip")).string());
 
     wxTEST_DIALOG(m_frame->ProcessCommand(wxID_PREFERENCES),
                   PreferencesAnswer([](MvPreferenceDialog* dialog) { dialog->FormatChoice()->SetSelection(1); }));
-    EXPECT_EQ(m_frame->GetFormat(), 1);
+    EXPECT_EQ(m_frame->GetFormat(), MvCompressFormat::SevenZip);
     EXPECT_EQ(Field(), (m_root / (kStem + ".7z")).string());
-    EXPECT_EQ(MvPreferences::LoadFreshForTesting()->GetDefaultFormat(), 1);
+    EXPECT_EQ(MvPreferences::LoadFreshForTesting()->GetDefaultFormat(), MvCompressFormat::SevenZip);
 }
 
 TEST_F(CreateArchiveFrame, CommandsNeedRows)
@@ -573,7 +573,7 @@ protected:
     struct Values {
         bool extract;
         bool compress;
-        int format;
+        MvCompressFormat format;
     };
     mvtest::TempDir m_config;
     std::string m_previousConfig;
@@ -597,7 +597,7 @@ TEST_F(PreferenceDialog, FreshStoreShowsBothBoxesTickedAndZip)
     const auto stored = MvPreferences::LoadFreshForTesting();
     EXPECT_TRUE(stored->GetExtractRevealFinder());
     EXPECT_TRUE(stored->GetCompressRevealFinder());
-    EXPECT_EQ(stored->GetDefaultFormat(), 0);
+    EXPECT_EQ(stored->GetDefaultFormat(), MvCompressFormat::Zip);
     const std::string text = mvtest::ReadFile(StoreFile());
     for (const char* key : {"ExtractRevealFinder=1", "CompressRevealFinder=1", "DefaultFormat=0"}) {
         EXPECT_NE(text.find(key), std::string::npos) << text;
@@ -614,7 +614,7 @@ TEST_F(PreferenceDialog, EveryCloseSavesWhatTheDialogShows)
     auto stored = MvPreferences::LoadFreshForTesting();
     EXPECT_FALSE(stored->GetExtractRevealFinder());
     EXPECT_TRUE(stored->GetCompressRevealFinder());
-    EXPECT_EQ(stored->GetDefaultFormat(), 1);
+    EXPECT_EQ(stored->GetDefaultFormat(), MvCompressFormat::SevenZip);
 
     dialog->CompressRevealBox()->SetValue(false);
     dialog->Close();

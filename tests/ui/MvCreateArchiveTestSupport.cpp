@@ -44,16 +44,16 @@ QuestionAnswer CloseQuestion(int answer)
 PreferencesScope::PreferencesScope(const std::string& extractRoot, int defaultFormat)
 {
     MvPreferences& preferences = MvPreferences::Instance();
-    m_extractRoot = preferences.GetExtractRoot();
+    m_extractRoot = preferences.GetDefaultArchiveFolder();
     m_defaultFormat = preferences.GetDefaultFormat();
-    preferences.SetExtractRoot(extractRoot);
-    preferences.SetDefaultFormat(defaultFormat);
+    preferences.SetDefaultArchiveFolder(extractRoot);
+    preferences.SetDefaultFormat(static_cast<MvCompressFormat>(defaultFormat));
 }
 
 PreferencesScope::~PreferencesScope()
 {
     MvPreferences& preferences = MvPreferences::Instance();
-    preferences.SetExtractRoot(m_extractRoot);
+    preferences.SetDefaultArchiveFolder(m_extractRoot);
     preferences.SetDefaultFormat(m_defaultFormat);
 }
 

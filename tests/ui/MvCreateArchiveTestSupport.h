@@ -53,7 +53,7 @@ public:
 
 private:
     std::string m_extractRoot;
-    int m_defaultFormat;
+    MvCompressFormat m_defaultFormat;
 };
 
 // Closes the window for good (no question) and lets the toolkit destroy it.

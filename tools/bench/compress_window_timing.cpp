@@ -30,7 +30,7 @@ int TimeCompress(int argc, char** argv)
     std::remove(argv[2]);
     auto* frame = new MvCreateArchiveFrame;
     frame->Show();
-    frame->SelectFormat(std::string(argv[1]) == "7z" ? 1 : 0);
+    frame->SelectFormat(std::string(argv[1]) == "7z" ? MvCompressFormat::SevenZip : MvCompressFormat::Zip);
     frame->PathText()->ChangeValue(wxString::FromUTF8(argv[2]));
     wxArrayString paths;
     for (int i = 3; i < argc; ++i) {
@@ -43,8 +43,9 @@ int TimeCompress(int argc, char** argv)
     frame->Bind(wxEVT_THREAD,
                 [&](wxThreadEvent& event) {
                     ended = Clock::now();
-                    if (frame->CompressThread() != nullptr) {
-                        result = frame->CompressThread()->GetResult();
+                    // The session has returned by the time its end event comes.
+                    if (frame->CompressSession() != nullptr) {
+                        result = frame->CompressSession()->Result();
                     }
                     event.Skip();
                 },

@@ -6,12 +6,12 @@
 
 #include <wx/string.h>
 
-#include "compress/MvCompressJob.h"
+#include "compress/MvCompressSession.h"
 
 // "压缩错误[xxxxxxxx]" and a second line with the cause.
-wxString MvCompressFailureText(const MvCompressJob::Summary& summary);
+wxString MvCompressFailureText(const MvCompressSession& session);
 // The one line for an expansion that met a path it could not read.
-wxString MvSourceFailureText(const MvCompressJob::Summary& summary);
+wxString MvSourceFailureText(const MvCompressSession& session);
 // A short Chinese reason for a result code; system errors (0x8007xxxx) by
 // their errno.
 wxString MvResultReasonText(HRESULT result);

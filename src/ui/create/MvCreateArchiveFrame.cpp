@@ -15,12 +15,12 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "compress/MvArchiveDestination.h"
 #include "desktop/MvDesktop.h"
 #include "desktop/MvPathText.h"
 #include "desktop/MvPreferences.h"
-#include "compress/MvArchiveDestination.h"
-#include "engine/MvUtf8.h"
 #include "resources/MvResources.h"
+#include "ui/MvWorkerThread.h"
 #include "ui/dialogs/MvAboutDialog.h"
 #include "ui/dialogs/MvPreferenceDialog.h"
 #include "MvCompressFailureText.h"
@@ -43,14 +43,16 @@ wxString Text(const char* utf8)
     return wxString::FromUTF8(utf8);
 }
 
+// The one conversion between the field's text and a path's bytes, both ways,
+// losing nothing (see MvPathText).
 std::string ToBytes(const wxString& text)
 {
-    return mvutf8::FromWide(text.ToStdWstring());
+    return MvPathText::FileSystemBytes(text);
 }
 
 wxString FromBytes(const std::string& bytes)
 {
-    return wxString(mvutf8::ToWide(bytes));
+    return MvPathText::FromFileSystemBytes(bytes);
 }
 
 wxString WithoutTrailingSlash(wxString site)
@@ -118,6 +120,7 @@ wxBEGIN_EVENT_TABLE(MvCreateArchiveFrame, wxFrame)
     EVT_THREAD(MvCreateArchiveFrame::ID_COMPRESS_PROGRESS, MvCreateArchiveFrame::OnCompressProgress)
     EVT_THREAD(MvCreateArchiveFrame::ID_COMPRESS_END, MvCreateArchiveFrame::OnCompressEnd)
     EVT_BUTTON(MvCreateArchiveFrame::ID_COMPRESS_CANCEL, MvCreateArchiveFrame::OnCompressCancel)
+    EVT_THREAD(MvCreateArchiveFrame::ID_DUPLICATE_QUESTION, MvCreateArchiveFrame::OnDuplicateQuestion)
 wxEND_EVENT_TABLE()
 
 void MvCreateArchiveFrame::SetUrlOpener(UrlOpener opener)
@@ -159,6 +162,12 @@ MvCreateArchiveFrame::MvCreateArchiveFrame()
 
 MvCreateArchiveFrame::~MvCreateArchiveFrame()
 {
+    // Normally the worker has long ended; this covers a window destroyed by
+    // other means while it runs: a question it asks from now on is refused.
+    if (m_session != nullptr) {
+        m_session->Cancel();
+    }
+    JoinWorker();
     if (MvProgressStatistics::Enabled()) {
         m_statistics.Print();
     }
@@ -264,18 +273,18 @@ void MvCreateArchiveFrame::CreateColumns()
 
 void MvCreateArchiveFrame::InitDestination()
 {
-    m_formatChoice->SetSelection(MvPreferences::Instance().GetDefaultFormat() == 1 ? 1 : 0);
+    m_formatChoice->SetSelection(static_cast<int>(MvPreferences::Instance().GetDefaultFormat()));
     SetDestination(MakeDefaultDestination());
 }
 
-int MvCreateArchiveFrame::GetFormat() const
+MvCompressFormat MvCreateArchiveFrame::GetFormat() const
 {
-    return m_formatChoice->GetSelection() == 1 ? 1 : 0;
+    return m_formatChoice->GetSelection() == 1 ? MvCompressFormat::SevenZip : MvCompressFormat::Zip;
 }
 
-void MvCreateArchiveFrame::SelectFormat(int format)
+void MvCreateArchiveFrame::SelectFormat(MvCompressFormat format)
 {
-    m_formatChoice->SetSelection(format == 1 ? 1 : 0);
+    m_formatChoice->SetSelection(static_cast<int>(format));
     const wxString text = m_pathText->GetValue();
     if (!text.empty()) {
         SetDestination(FromBytes(MvArchiveDestination::WithExtension(ToBytes(text), GetFormat())));
@@ -297,7 +306,7 @@ std::string MvCreateArchiveFrame::DefaultFolder() const
 {
     // Only a full path can be a folder of its own; anything else would make
     // the archive land in the working directory.
-    const std::string root = MvPreferences::Instance().GetExtractRoot();
+    const std::string root = MvPreferences::Instance().GetDefaultArchiveFolder();
     return (!root.empty() && root.front() == '/') ? root : ToBytes(GetDocumentsDir());
 }
 
@@ -382,19 +391,28 @@ void MvCreateArchiveFrame::ApplyChosenDestination(const wxString& path)
     SetDestination(path);
     const std::string bytes = ToBytes(path);
     MvPreferences& preferences = MvPreferences::Instance();
-    preferences.SetExtractRoot(ParentOf(bytes));
+    preferences.SetDefaultArchiveFolder(ParentOf(bytes));
     preferences.Save();
-    const int format = MvArchiveDestination::FormatOfExtension(bytes);
-    if (format >= 0) {
-        m_formatChoice->SetSelection(format);
+    if (const auto format = MvArchiveDestination::FormatOfExtension(bytes)) {
+        m_formatChoice->SetSelection(static_cast<int>(*format));
     }
 }
 
 void MvCreateArchiveFrame::OnClose(wxCloseEvent& event)
 {
-    // The worker still reports to this window and waits for it at its end.
-    if (m_compressThread != nullptr && event.CanVeto()) {
-        event.Veto();
+    if (m_worker != nullptr) {
+        // The worker still reports to this window; the progress dialog's
+        // close is the way to stop it.
+        if (event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        // A close that cannot be refused: the session stops, a question it
+        // asks from now on is refused, and the window goes once the run has
+        // ended and its progress dialog is gone (see RunCompression).
+        m_closeAfterRun = true;
+        m_session->RefuseDuplicate();
+        m_session->Cancel();
         return;
     }
     if (event.CanVeto() && m_model->GetRowCount() > 0) {
@@ -473,80 +491,118 @@ void MvCreateArchiveFrame::OnCompress(wxCommandEvent&)
     if (m_model->GetRowCount() == 0) {
         return;
     }
-    auto job = std::make_unique<MvCompressJob>(ToBytes(destination), GetFormat(), this);
-    if (!ConfirmOverwrite(*job)) {
+    MvCompressSessionDelegate* delegate = this;
+    auto session =
+        std::make_unique<MvCompressSession>(ToBytes(destination), GetFormat(), delegate);
+    if (!ConfirmOverwrite(*session)) {
         return;
     }
-    std::vector<MvCompressJob::Source> sources;
+    std::vector<MvCompressSession::Source> sources;
     for (const MvFileListItem& row : m_model->GetItems()) {
         sources.push_back({row.m_path, row.m_isDir});
     }
-    // The duplicate questions are asked from in here, on this thread.
-    if (job->Expand(sources) != S_OK) {
-        // A cancelled question ends silently; a path that could not be read
-        // is named. Nothing has been written either way.
-        if (job->GetOutcome() == MvCompressJob::Outcome::SourceUnreadable) {
-            ShowError(MvSourceFailureText(job->GetSummary()));
-        }
-        return;
-    }
-    RunCompression(std::move(job));
+    session->SetSources(std::move(sources));
+    RunCompression(std::move(session));
 }
 
-bool MvCreateArchiveFrame::ConfirmOverwrite(const MvCompressJob& job)
+bool MvCreateArchiveFrame::ConfirmOverwrite(const MvCompressSession& session)
 {
+    const wxString shown = MvPathText::Display(session.Destination());
     int error = 0;
-    switch (job.DestinationPresence(error)) {
-    case MvCompressJob::Presence::Absent:
+    switch (session.DestinationPresence(error)) {
+    case MvCompressSession::Presence::Absent:
         return true;
-    case MvCompressJob::Presence::Unknown:
-        ShowError(wxString::Format(Text("无法确定文件%s是否已经存在：%s"), FromBytes(job.Destination()),
-                                   MvSystemErrorText(error)));
+    case MvCompressSession::Presence::Unknown:
+        ShowError(wxString::Format(Text("无法确定文件%s是否已经存在：%s"), shown, MvSystemErrorText(error)));
         return false;
-    case MvCompressJob::Presence::Present:
+    case MvCompressSession::Presence::Present:
         break;
     }
-    wxMessageDialog question(this, wxString::Format(Text("文件%s已经存在\n"), FromBytes(job.Destination())),
-                             Text("文件已经存在"), wxCENTRE | wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+    wxMessageDialog question(this, wxString::Format(Text("文件%s已经存在\n"), shown), Text("文件已经存在"),
+                             wxCENTRE | wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     question.SetYesNoLabels(Text("覆盖"), Text("取消"));
     return question.ShowModal() != wxID_NO;
 }
 
-wxThreadError MvCreateArchiveFrame::StartWorker(wxThread& worker)
+bool MvCreateArchiveFrame::StartWorker(MvWorkerThread& worker)
 {
-    return worker.Run();
+    return worker.Start();
 }
 
-void MvCreateArchiveFrame::RunCompression(std::unique_ptr<MvCompressJob> job)
+void MvCreateArchiveFrame::RunCompression(std::unique_ptr<MvCompressSession> session)
 {
-    m_endHandshake = std::make_shared<MvCompressEndHandshake>();
-    auto* worker = new MvCompressThread(this, m_endHandshake);
-    job->SetProgressReceiver(worker);
-    worker->SetSession(job.get());
-    m_job = std::move(job);
-    m_destPath = FromBytes(m_job->Destination());
-    m_endSummary = MvCompressJob::Summary();
+    m_session = std::move(session);
+    m_lastPostedPercent = -1;
+    m_postedProgress = 0;
+    m_worker = std::make_unique<MvWorkerThread>([this] {
+        m_session->Run();
+        PostFromWorker(ID_COMPRESS_END);
+    });
 
-    MvCompressProgressDialog dialog(this, FromBytes(NameOf(m_job->Destination())));
+    MvCompressProgressDialog dialog(this, MvPathText::DisplayFileName(m_session->Destination()));
     m_progressDialog = &dialog;
-    m_compressThread = worker;
-    if (StartWorker(*worker) != wxTHREAD_NO_ERROR) {
-        // A detached thread that never ran is still ours to delete.
-        delete worker;
-        m_compressThread = nullptr;
-        m_endHandshake.reset();
+    if (!StartWorker(*m_worker)) {
+        m_worker.reset();
+        m_session.reset();
         m_progressDialog = nullptr;
-        m_job.reset();
         ShowError(Text("无法启动压缩线程，没有写入任何文件。"));
         return;
     }
     dialog.ShowModal();
-    // OnCompressEnd ended the loop; the dialog goes with this scope, after its
-    // modal loop has returned. The outcome is shown once it is gone and the
-    // worker has been let go.
+    // OnCompressEnd ended the loop after the worker had returned; the dialog
+    // goes with this scope. The outcome is shown once it is gone.
     m_progressDialog = nullptr;
-    ShowOutcome(m_endSummary);
+    const std::unique_ptr<MvCompressSession> finished = std::move(m_session);
+    if (m_closeAfterRun) {
+        Destroy();
+        return;
+    }
+    ShowOutcome(*finished);
 }
+
+void MvCreateArchiveFrame::JoinWorker()
+{
+    if (m_worker != nullptr) {
+        m_worker->Join();
+        m_worker.reset();
+    }
+}
+
+// ---- Session delegate (worker) ---------------------------------------------
+
+void MvCreateArchiveFrame::DuplicateFound(MvCompressSession& /*session*/, const MvDuplicateQuestion& question)
+{
+    auto* event = new wxThreadEvent(wxEVT_THREAD, ID_DUPLICATE_QUESTION);
+    event->SetPayload(question);
+    wxQueueEvent(this, event);
+}
+
+void MvCreateArchiveFrame::ItemsListed(MvCompressSession& /*session*/)
+{
+    PostFromWorker(ID_COMPRESS_BEGIN);
+}
+
+void MvCreateArchiveFrame::ProgressChanged(MvCompressSession& session)
+{
+    const double percent = session.Percentage();
+    const int whole = static_cast<int>(percent);
+    if (whole == m_lastPostedPercent) {
+        return;
+    }
+    m_lastPostedPercent = whole;
+    ++m_postedProgress;
+    PostFromWorker(ID_COMPRESS_PROGRESS, percent);
+}
+
+void MvCreateArchiveFrame::PostFromWorker(int id, double percent)
+{
+    auto* event = new wxThreadEvent(wxEVT_THREAD, id);
+    event->SetPayload(percent);
+    event->SetExtraLong(static_cast<long>(MvProgressStatistics::Stamp()));
+    wxQueueEvent(this, event);
+}
+
+// ---- Events of the run -----------------------------------------------------
 
 void MvCreateArchiveFrame::OnCompressBegin(wxThreadEvent&)
 {
@@ -569,71 +625,82 @@ void MvCreateArchiveFrame::OnCompressProgress(wxThreadEvent& event)
 
 void MvCreateArchiveFrame::OnCompressCancel(wxCommandEvent&)
 {
-    if (m_compressThread != nullptr) {
-        m_compressThread->Cancel();
+    if (m_session != nullptr) {
+        m_session->Cancel();
+    }
+}
+
+void MvCreateArchiveFrame::OnDuplicateQuestion(wxThreadEvent& event)
+{
+    if (m_session == nullptr || m_closeAfterRun) {
+        return;
+    }
+    // The session waits on its own; nothing here is locked while the dialog runs.
+    const auto question = event.GetPayload<MvDuplicateQuestion>();
+    wxWindow* parent = m_progressDialog != nullptr ? static_cast<wxWindow*>(m_progressDialog) : this;
+    wxMessageDialog dialog(parent,
+                           wxString::Format(Text("文件重复:\n文件1：%s\n文件2：%s"),
+                                            MvPathText::Display(question.newPath),
+                                            MvPathText::Display(question.existingPath)),
+                           Text("重复文件"), wxCENTRE | wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_INFORMATION);
+    dialog.SetYesNoCancelLabels(Text("使用文件1"), Text("使用文件2"), Text("取消"));
+    switch (dialog.ShowModal()) {
+    case wxID_YES:
+        m_session->AnswerDuplicate(MvDuplicateAnswer::Replace);
+        break;
+    case wxID_NO:
+        m_session->AnswerDuplicate(MvDuplicateAnswer::Skip);
+        break;
+    default:
+        m_session->AnswerDuplicate(MvDuplicateAnswer::Abort);
+        break;
     }
 }
 
 void MvCreateArchiveFrame::OnCompressEnd(wxThreadEvent&)
 {
-    if (m_compressThread == nullptr) {
+    if (m_worker == nullptr) {
         return;
     }
-    // The worker waits in its OnExit until the end is marked handled, so its result
-    // and the job are still there to read.
-    const HRESULT result = m_compressThread->GetResult();
-    m_endSummary = m_job->GetSummary();
-    m_endSummary.result = result;
-    // The job went through its temporary file: after a failure or a cancel
-    // nothing at the destination was touched, so there is nothing to remove.
-    m_job.reset();
-    m_endHandshake->MarkHandled();
-    m_endHandshake.reset();
-    // The worker may be gone from here on.
-    m_compressThread = nullptr;
+    // The session has returned; what it found stays with it until the outcome
+    // has been shown. After a failure or a cancel nothing at the destination
+    // was touched (it went through a temporary file), so nothing is removed.
+    JoinWorker();
     if (m_progressDialog != nullptr) {
         m_progressDialog->EndModal(wxID_OK);
     }
 }
 
-void MvCreateArchiveFrame::ShowOutcome(const MvCompressJob::Summary& summary)
+void MvCreateArchiveFrame::ShowOutcome(const MvCompressSession& session)
 {
-    if (summary.result == S_OK) {
+    switch (session.GetVerdict()) {
+    case MvCompressSession::Verdict::Succeeded:
         if (MvPreferences::Instance().GetCompressRevealFinder()) {
-            g_revealer(m_destPath);
+            g_revealer(FromBytes(session.Destination()));
         }
         ResetList();
         SetDestination(MakeDefaultDestination());
-    } else if (summary.result != E_ABORT) {
-        wxMessageDialog message(nullptr, MvCompressFailureText(summary), "Morvel", wxOK | wxICON_EXCLAMATION);
-        message.SetOKLabel(Text("确定"));
-        message.ShowModal();
+        return;
+    case MvCompressSession::Verdict::Cancelled:
+        // The user's own doing: a cancel, or a duplicate question cancelled.
+        return;
+    default:
+        break;
     }
-    m_destPath.clear();
+    if (session.ListingFailed()) {
+        // Nothing has been written: the list names a path that cannot be read.
+        ShowError(MvSourceFailureText(session));
+        return;
+    }
+    wxMessageDialog message(nullptr, MvCompressFailureText(session), "Morvel", wxOK | wxICON_EXCLAMATION);
+    message.SetOKLabel(Text("确定"));
+    message.ShowModal();
 }
 
 void MvCreateArchiveFrame::ResetList()
 {
     m_model->Clear();
     UpdateControls();
-}
-
-Int32 MvCreateArchiveFrame::OnCover(const std::string& newPath, const MvFileItem& existingItem,
-                                    const std::string& /*archiveName*/)
-{
-    wxMessageDialog question(this,
-                             wxString::Format(Text("文件重复:\n文件1：%s\n文件2：%s"), FromBytes(newPath),
-                                              FromBytes(existingItem.Path())),
-                             Text("重复文件"), wxCENTRE | wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_INFORMATION);
-    question.SetYesNoCancelLabels(Text("使用文件1"), Text("使用文件2"), Text("取消"));
-    switch (question.ShowModal()) {
-    case wxID_YES:
-        return CoverReplace;
-    case wxID_NO:
-        return CoverSkip;
-    default:
-        return CoverAbort;
-    }
 }
 
 void MvCreateArchiveFrame::OnBrowse(wxCommandEvent&)
@@ -647,7 +714,7 @@ void MvCreateArchiveFrame::OnBrowse(wxCommandEvent&)
     }
     wxFileDialog dialog(this, Text("保存为"), FromBytes(folder), FromBytes(NameOf(current)),
                         Text("ZIP压缩文件 (*.zip)|*.zip|7z压缩文件(*.7z)|*.7z"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    dialog.SetFilterIndex(GetFormat());
+    dialog.SetFilterIndex(static_cast<int>(GetFormat()));
     if (dialog.ShowModal() == wxID_OK) {
         ApplyChosenDestination(dialog.GetPath());
     }
@@ -655,7 +722,7 @@ void MvCreateArchiveFrame::OnBrowse(wxCommandEvent&)
 
 void MvCreateArchiveFrame::OnFormatChanged(wxCommandEvent&)
 {
-    SelectFormat(m_formatChoice->GetSelection());
+    SelectFormat(GetFormat());
 }
 
 void MvCreateArchiveFrame::OpenSitePage(const wxString& page)

@@ -1,23 +1,26 @@
 // The window shown when Morvel starts without an archive: the user gathers
 // files and folders in a list (tool bar, menus, drag and drop), picks where the
 // new archive goes and its format (ZIP or 7z), and presses Compress. The
-// destination's extension and the format stay in step.
+// destination's extension and the format stay in step. Compress runs one
+// compression session on a worker behind the progress dialog; the window only
+// shows it: the session's delegate calls come on the worker and are turned
+// into queued events, and the duplicate question is answered from here.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include <wx/dataview.h>
 #include <wx/frame.h>
 #include <wx/string.h>
-#include <wx/thread.h>
 
-#include "MvCompressEndHandshake.h"
 #include "MvCompressProgressDialog.h"
-#include "MvCompressThread.h"
 #include "MvCreateArchiveFileListModel.h"
-#include "compress/MvCompressJob.h"
-#include "compress/MvFileItemCollection.h"
+#include "compress/MvCompressFormat.h"
+#include "compress/MvCompressSession.h"
+#include "compress/MvCompressSessionDelegate.h"
 #include "ui/MvProgressStatistics.h"
 
 class wxButton;
@@ -28,8 +31,9 @@ class wxMenu;
 class wxTextCtrl;
 class wxThreadEvent;
 class wxToolBar;
+class MvWorkerThread;
 
-class MvCreateArchiveFrame : public wxFrame, public MvFileItemCollection::CoverCallback {
+class MvCreateArchiveFrame : public wxFrame, private MvCompressSessionDelegate {
 public:
     enum {
         ID_ADD_FILES = 6000,
@@ -40,12 +44,16 @@ public:
         ID_BROWSE = 6005,
         ID_FORMAT = 6006,
         ID_FILE_LIST = 6007,
-        ID_COMPRESS_BEGIN = MvCompressThread::ID_COMPRESS_BEGIN,
-        ID_COMPRESS_END = MvCompressThread::ID_COMPRESS_END,
-        ID_COMPRESS_PROGRESS = MvCompressThread::ID_COMPRESS_PROGRESS,
+        // Worker events (wxEVT_THREAD), handled in posting order.
+        ID_COMPRESS_BEGIN = 6008,
+        ID_COMPRESS_END = 6009,
+        // Carries the percentage it was posted with as its payload (double).
+        ID_COMPRESS_PROGRESS = 6010,
         ID_FEEDBACK = 6011,
         ID_HOME_PAGE = 6012,
         ID_COMPRESS_CANCEL = MvCompressProgressDialog::ID_COMPRESS_CANCEL,
+        // Carries the MvDuplicateQuestion as its payload.
+        ID_DUPLICATE_QUESTION = 6014,
     };
 
     // How a web page is opened; the default browser unless a test watches.
@@ -85,10 +93,10 @@ public:
     // folder becomes the default folder, and its extension sets the format.
     void ApplyChosenDestination(const wxString& path);
 
-    int GetFormat() const;
+    MvCompressFormat GetFormat() const;
     // Sets the format as the window does (no choice event), and the field's
     // extension follows.
-    void SelectFormat(int format);
+    void SelectFormat(MvCompressFormat format);
 
     MvCreateArchiveFileListModel* Model() const { return m_model.get(); }
     wxDataViewCtrl* FileList() const { return m_fileList; }
@@ -96,17 +104,25 @@ public:
     wxChoice* FormatChoice() const { return m_formatChoice; }
     wxButton* CompressButton() const { return m_compressButton; }
 
-    // The duplicate-name question of the expansion, put to the user.
-    Int32 OnCover(const std::string& newPath, const MvFileItem& existingItem,
-                  const std::string& archiveName) override;
-
     // While a compression runs (null otherwise).
     MvCompressProgressDialog* ProgressDialog() const { return m_progressDialog; }
-    MvCompressThread* CompressThread() const { return m_compressThread; }
+    MvCompressSession* CompressSession() const { return m_session.get(); }
+    // Progress events the worker posted so far (the benchmark and the tests
+    // compare it with the events handled).
+    std::uint64_t PostedProgressEvents() const { return m_postedProgress; }
 
 protected:
-    // Starts the compression's worker; a test may refuse.
-    virtual wxThreadError StartWorker(wxThread& worker);
+    // Starts the compression's worker; false when it could not start (a
+    // test may refuse).
+    virtual bool StartWorker(MvWorkerThread& worker);
+
+    // Session delegate, called on the worker: each only queues an event. The
+    // library reports progress hundreds of times per percent (30,000 calls
+    // on 512 MiB); the dialog shows whole percents, so only a new whole
+    // percentage is posted.
+    void DuplicateFound(MvCompressSession& session, const MvDuplicateQuestion& question) override;
+    void ItemsListed(MvCompressSession& session) override;
+    void ProgressChanged(MvCompressSession& session) override;
 
 private:
     void BuildToolBar();
@@ -136,12 +152,15 @@ private:
     void OnCompressProgress(wxThreadEvent& event);
     void OnCompressEnd(wxThreadEvent& event);
     void OnCompressCancel(wxCommandEvent& event);
+    void OnDuplicateQuestion(wxThreadEvent& event);
 
     // The steps of the Compress command.
-    bool ConfirmOverwrite(const MvCompressJob& job);
-    void RunCompression(std::unique_ptr<MvCompressJob> job);
-    void ShowOutcome(const MvCompressJob::Summary& summary);
+    bool ConfirmOverwrite(const MvCompressSession& session);
+    void RunCompression(std::unique_ptr<MvCompressSession> session);
+    void JoinWorker();
+    void ShowOutcome(const MvCompressSession& session);
     void ResetList();
+    void PostFromWorker(int id, double percent = 0.0);
 
     wxToolBar* m_toolBar = nullptr;
     wxDataViewCtrl* m_fileList = nullptr;
@@ -153,17 +172,18 @@ private:
     // The window holds one reference, the list control a second.
     wxObjectDataPtr<MvCreateArchiveFileListModel> m_model;
 
-    // The compression in progress; all null or empty while none runs.
-    wxString m_destPath;
+    // The compression in progress; all null while none runs. The session is
+    // declared before the worker, which uses it and so must end first.
     MvCompressProgressDialog* m_progressDialog = nullptr;
-    // Detached: it deletes itself after the hand-shake; never deleted here.
-    MvCompressThread* m_compressThread = nullptr;
-    // The end hand-shake with m_compressThread (mutex, condition and the
-    // end-handled flag), shared with it; a fresh one per worker.
-    std::shared_ptr<MvCompressEndHandshake> m_endHandshake;
-    std::unique_ptr<MvCompressJob> m_job;
-    // What OnCompressEnd took from the job before letting it go.
-    MvCompressJob::Summary m_endSummary;
+    std::unique_ptr<MvCompressSession> m_session;
+    std::unique_ptr<MvWorkerThread> m_worker;
+    // Worker only: the whole percentage of the last progress event.
+    int m_lastPostedPercent = -1;
+    // Written by the worker, read on the user-interface thread.
+    std::atomic<std::uint64_t> m_postedProgress{0};
+    // User-interface thread only: a close that could not be refused came
+    // while the worker ran.
+    bool m_closeAfterRun = false;
     MvProgressStatistics m_statistics;
 
     wxDECLARE_EVENT_TABLE();
