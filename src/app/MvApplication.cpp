@@ -9,6 +9,7 @@
 
 #include "app/MvCommandLine.h"
 #include "desktop/MvPathText.h"
+#include "ui/MvProgressStatistics.h"
 #include "engine/MvCharacterType.h"
 #include "ui/create/MvCreateArchiveFrame.h"
 #include "ui/extract/MvExtractFrame.h"
@@ -83,6 +84,18 @@ int MvApplication::OnRun()
         OpenExtractWindow(m_archivePath);
     }
     return wxApp::OnRun();
+}
+
+int MvApplication::OnExit()
+{
+    MvProgressStatistics::Instance().Print();
+    return wxApp::OnExit();
+}
+
+void MvApplication::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const
+{
+    MvProgressStatistics::Instance().Measure(event,
+                                             [&] { wxApp::CallEventHandler(handler, functor, event); });
 }
 
 void MvApplication::MacOpenFile(const wxString& path)

@@ -34,6 +34,11 @@ public:
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     // OnInit, then the files of the command line, in order, before OnRun.
     bool CallOnInit() override;
+    int OnExit() override;
+
+    // Every handler runs through here, so that the benchmark's progress
+    // figures (MvProgressStatistics) are taken outside the windows.
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override;
 
 private:
     void SetUpLocale();

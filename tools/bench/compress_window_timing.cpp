@@ -2,7 +2,7 @@
 // lists the given files and folders, sets the destination and format, presses
 // the button and reports the milliseconds from the press to the end event.
 // With MORVEL_PROGRESS_STATS set, the window's progress statistics follow on
-// stderr when it goes away.
+// stderr at the end, measured as the application measures them.
 //
 //   mv_compress_window_timing zip|7z ARCHIVE PATH...
 //
@@ -16,11 +16,21 @@
 #include <wx/init.h>
 #include <wx/textctrl.h>
 
+#include "ui/MvProgressStatistics.h"
 #include "ui/create/MvCreateArchiveFrame.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Takes the progress figures around every handler, as Morvel's application does.
+class MeasuringApp : public wxApp {
+public:
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEvent& event) const override
+    {
+        MvProgressStatistics::Instance().Measure(event, [&] { wxApp::CallEventHandler(handler, functor, event); });
+    }
+};
 
 // Lets the progress dialog run; there is no one to answer other dialogs, so
 // an archive left by an earlier run is removed first (the window would ask
@@ -69,12 +79,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: mv_compress_window_timing zip|7z ARCHIVE PATH...\n");
         return 2;
     }
-    wxApp::SetInstance(new wxApp);
+    wxApp::SetInstance(new MeasuringApp);
     if (!wxEntryStart(argc, argv)) {
         return 3;
     }
     const int status = TimeCompress(argc, argv);
     wxTheApp->ProcessPendingEvents();
+    MvProgressStatistics::Instance().Print();
     wxEntryCleanup();
     return status;
 }

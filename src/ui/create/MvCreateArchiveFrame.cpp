@@ -20,6 +20,7 @@
 #include "desktop/MvPathText.h"
 #include "desktop/MvPreferences.h"
 #include "resources/MvResources.h"
+#include "ui/MvProgressStatistics.h"
 #include "ui/MvWorkerThread.h"
 #include "ui/dialogs/MvAboutDialog.h"
 #include "ui/dialogs/MvPreferenceDialog.h"
@@ -168,9 +169,6 @@ MvCreateArchiveFrame::~MvCreateArchiveFrame()
         m_session->Cancel();
     }
     JoinWorker();
-    if (MvProgressStatistics::Enabled()) {
-        m_statistics.Print();
-    }
 }
 
 void MvCreateArchiveFrame::BuildToolBar()
@@ -598,7 +596,9 @@ void MvCreateArchiveFrame::PostFromWorker(int id, double percent)
 {
     auto* event = new wxThreadEvent(wxEVT_THREAD, id);
     event->SetPayload(percent);
-    event->SetExtraLong(static_cast<long>(MvProgressStatistics::Stamp()));
+    if (id == ID_COMPRESS_PROGRESS) {
+        MvProgressStatistics::Stamp(*event);
+    }
     wxQueueEvent(this, event);
 }
 
@@ -613,13 +613,9 @@ void MvCreateArchiveFrame::OnCompressBegin(wxThreadEvent&)
 
 void MvCreateArchiveFrame::OnCompressProgress(wxThreadEvent& event)
 {
-    const auto started = MvProgressStatistics::Clock::now();
     if (m_progressDialog != nullptr) {
         // Truncated, not rounded: 99.9 is not yet done.
         m_progressDialog->UpdateProgress(static_cast<int>(event.GetPayload<double>()));
-    }
-    if (MvProgressStatistics::Enabled()) {
-        m_statistics.Record(event.GetExtraLong(), MvProgressStatistics::Clock::now() - started);
     }
 }
 

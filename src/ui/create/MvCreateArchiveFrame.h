@@ -21,7 +21,6 @@
 #include "compress/MvCompressFormat.h"
 #include "compress/MvCompressSession.h"
 #include "compress/MvCompressSessionDelegate.h"
-#include "ui/MvProgressStatistics.h"
 
 class wxButton;
 class wxChoice;
@@ -184,7 +183,6 @@ private:
     // User-interface thread only: a close that could not be refused came
     // while the worker ran.
     bool m_closeAfterRun = false;
-    MvProgressStatistics m_statistics;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -16,6 +16,7 @@
 #include "desktop/MvPreferences.h"
 #include "archive/MvExtractSession.h"
 #include "resources/MvResources.h"
+#include "ui/MvProgressStatistics.h"
 #include "ui/MvWorkerThread.h"
 
 namespace {
@@ -66,9 +67,6 @@ MvExtractFrame::~MvExtractFrame()
         m_session->Cancel();
     }
     JoinWorker();
-    if (MvProgressStatistics::Enabled()) {
-        m_statistics.Print();
-    }
 }
 
 void MvExtractFrame::CreateControls()
@@ -147,7 +145,7 @@ void MvExtractFrame::ProgressChanged(MvExtractSession& /*session*/)
         return;
     }
     auto* event = new wxThreadEvent(wxEVT_THREAD, ID_EXTRACT_PROGRESS);
-    event->SetExtraLong(static_cast<long>(MvProgressStatistics::Stamp()));
+    MvProgressStatistics::Stamp(*event);
     wxQueueEvent(this, event);
 }
 
@@ -309,9 +307,8 @@ void MvExtractFrame::ShowVerdict()
     }
 }
 
-void MvExtractFrame::OnProgress(wxThreadEvent& event)
+void MvExtractFrame::OnProgress(wxThreadEvent& /*event*/)
 {
-    const auto started = MvProgressStatistics::Clock::now();
     m_progressPending = false;
     const std::uint64_t total = m_session->Total();
     const std::uint64_t completed = m_session->Completed();
@@ -322,8 +319,5 @@ void MvExtractFrame::OnProgress(wxThreadEvent& event)
     }
     if (m_gauge->GetValue() != value) {
         m_gauge->SetValue(value);
-    }
-    if (MvProgressStatistics::Enabled()) {
-        m_statistics.Record(event.GetExtraLong(), MvProgressStatistics::Clock::now() - started);
     }
 }

@@ -13,7 +13,6 @@
 #include <wx/string.h>
 
 #include "archive/MvExtractSessionDelegate.h"
-#include "ui/MvProgressStatistics.h"
 
 class MvExtractSession;
 class MvGetPasswordDialog;
@@ -77,7 +76,6 @@ private:
     bool m_cancelRequested = false;
     bool m_forceClosing = false;
     MvGetPasswordDialog* m_passwordDialog = nullptr;
-    MvProgressStatistics m_statistics;
 
     // Set by a reader when it queues a progress event, cleared by the handler
     // before it reads the counters: at most one progress event waits in the
