@@ -11,8 +11,8 @@
 void OpenWithDesktop(const std::string& path);
 // Shows the path's folder in the file manager with the path selected.
 void RevealInFileManager(const std::string& path);
-// The user's documents folder.
-wxString GetDocumentsDir();
+// The user's documents folder, as the file system's bytes.
+std::string GetDocumentsDir();
 // The application's short version string.
 wxString GetAppVersion();
 // A byte count in the desktop's file-size wording.

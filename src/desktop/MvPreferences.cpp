@@ -69,7 +69,7 @@ std::string ReadDefaultArchiveFolder(const wxFileConfig& store)
     if (store.Read(kDefaultArchiveFolderKey, &stored) && !stored.empty()) {
         return mvutf8::FromWide(stored.ToStdWstring());
     }
-    return mvutf8::FromWide(GetDocumentsDir().ToStdWstring());
+    return GetDocumentsDir();
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 
 #include <gio/gio.h>
 
-#include "engine/MvUtf8.h"
 
 namespace {
 
@@ -36,11 +35,6 @@ using GFilePtr = std::unique_ptr<GFile, GObjectDeleter>;
 using GBusPtr = std::unique_ptr<GDBusConnection, GObjectDeleter>;
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
-
-wxString FromFileSystem(const std::string& path)
-{
-    return wxString(mvutf8::ToWide(path));
-}
 
 std::string WithoutTrailingSlashes(std::string path)
 {
@@ -136,7 +130,7 @@ void RevealInFileManager(const std::string& path)
     OpenUri(UriOf(parent ? parent.get() : file.get()));
 }
 
-wxString GetDocumentsDir()
+std::string GetDocumentsDir()
 {
     const std::string home = WithoutTrailingSlashes(g_get_home_dir());
     const gchar* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
@@ -144,10 +138,10 @@ wxString GetDocumentsDir()
     if (documents != nullptr && documents[0] != '\0') {
         const std::string folder = WithoutTrailingSlashes(documents);
         if (folder != home) {
-            return FromFileSystem(folder);
+            return folder;
         }
     }
-    return FromFileSystem(home == "/" ? "/Documents" : home + "/Documents");
+    return home == "/" ? std::string("/Documents") : home + "/Documents";
 }
 
 wxString GetAppVersion()

@@ -51,6 +51,23 @@ TEST_P(MvCompressCommandTest, FilesByTheirOwnNameAndFoldersBelowTheirOwnName)
     EXPECT_EQ(expected, Extracted(Archive(), dir / "x"));
 }
 
+// Archive and folder names are bytes all the way: one that is not UTF-8 is
+// written under exactly those bytes, into a folder named the same way.
+TEST_P(MvCompressCommandTest, ArchivePathThatIsNotUtf8KeepsItsBytes)
+{
+    const fs::path folder = dir / "dir_\xfe";
+    fs::create_directories(folder);
+    for (const fs::path& archive : {dir / ("out_\xfe." + GetParam()), folder / ("a." + GetParam())}) {
+        const mvtest::CommandResult run =
+            Mvarc({"compress", GetParam(), archive.string(), (dir / "in" / "notes.txt").string()});
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        ASSERT_TRUE(fs::is_regular_file(archive)) << archive;
+        EXPECT_EQ(Extracted(archive, dir / ("x" + std::to_string(archive.string().size()))),
+                  (std::map<std::string, std::string>{{"notes.txt", "notes"}}));
+    }
+    EXPECT_FALSE(fs::exists(dir / ("out_\xef\xbf\xbd." + GetParam())));
+}
+
 struct DuplicateCase {
     std::vector<std::string> option;
     int exitCode;

@@ -190,7 +190,7 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "documents" && argc == 2) {
-        std::printf("%s\n", static_cast<const char*>(GetDocumentsDir().utf8_str()));
+        std::printf("%s\n", GetDocumentsDir().c_str());
         return 0;
     }
     if (mode == "open" && argc == 3) {

@@ -87,7 +87,7 @@ protected:
 
     static std::unique_ptr<MvPreferences> Reload() { return MvPreferences::LoadFreshForTesting(); }
 
-    static std::string DocumentsDir() { return std::string(GetDocumentsDir().utf8_str()); }
+    static std::string DocumentsDir() { return GetDocumentsDir(); }
 
     mvtest::TempDir m_temp;
     fs::path m_configHome;

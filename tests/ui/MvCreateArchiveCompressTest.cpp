@@ -23,6 +23,7 @@
 #include <wx/toolbar.h>
 
 #include "MvCreateArchiveTestSupport.h"
+#include "desktop/MvPathText.h"
 #include "desktop/MvPreferences.h"
 #include "ui/MvWorkerThread.h"
 #include "ui/create/MvCompressProgressDialog.h"
@@ -367,6 +368,22 @@ TEST_F(CompressFromWindow, ExtensionFollowsTheFormatAndTheQuestionNamesTheRealAr
     const mvtest::CommandResult extracted = mvtest::SevenZipExtract(m_out / "a.zip", m_out / "x");
     ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
     EXPECT_EQ(mvtest::ReadFile(m_out / "x" / "a.txt"), "new");
+}
+
+// The field hands a path back to the session through the toolkit's file-name
+// conversion only: a folder whose name is not UTF-8 is written into as it is.
+TEST_F(CompressFromWindow, DestinationFolderThatIsNotUtf8KeepsItsBytes)
+{
+    mvtest::WriteFile(m_in / "a.txt", "a");
+    const fs::path folder = m_out / "dir_\xfe";
+    fs::create_directories(folder);
+    Open();
+    Add({m_in / "a.txt"});
+    m_frame->PathText()->ChangeValue(MvPathText::FromFileSystemBytes((folder / "x.zip").string()));
+    MV_EXPECT_NO_DIALOG(Press());
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"x.zip"});
+    EXPECT_EQ(ZipNames(folder / "x.zip").count("a.txt"), 1u);
+    EXPECT_EQ(m_frame->Model()->GetRowCount(), 0u);
 }
 
 TEST_F(CompressFromWindow, BrowsedZipxNameWritesZip)

@@ -217,7 +217,7 @@ TEST_F(CreateArchiveFrame, UnusableDefaultFolderGivesWayToTheDocumentsFolder)
     Open(0);
     mvgui::PreferencesScope unusable((m_root / "plain" / "below").string(), 0);
     const std::string proposal = ToUtf8(m_frame->MakeDefaultDestination());
-    EXPECT_EQ(proposal.rfind(ToUtf8(GetDocumentsDir()) + "/" + kStem, 0), 0u) << proposal;
+    EXPECT_EQ(proposal.rfind(GetDocumentsDir() + "/" + kStem, 0), 0u) << proposal;
 }
 
 TEST_F(CreateArchiveFrame, ChoosingAFormatSetsTheExtension)

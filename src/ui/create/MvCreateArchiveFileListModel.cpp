@@ -12,7 +12,7 @@
 #include <wx/msgdlg.h>
 
 #include "desktop/MvDesktop.h"
-#include "engine/MvUtf8.h"
+#include "desktop/MvPathText.h"
 #include "MvSystemErrorText.h"
 
 namespace {
@@ -32,10 +32,6 @@ wxString Text(const char* utf8)
     return wxString::FromUTF8(utf8);
 }
 
-wxString FromBytes(const std::string& bytes)
-{
-    return wxString(mvutf8::ToWide(bytes));
-}
 
 // The last component; trailing "/" (as some file managers hand folders over)
 // belong to no component.
@@ -72,7 +68,7 @@ bool ReadRow(const std::string& path, MvFileListItem& row, wxString& reason)
         return false;
     }
     row.m_path = path;
-    row.m_name = FromBytes(LastComponent(path));
+    row.m_name = MvPathText::Display(LastComponent(path));
     return true;
 }
 
@@ -122,7 +118,7 @@ wxString MvCreateArchiveFileListModel::CellText(std::size_t listRow, unsigned in
     case kSizeColumn:
         return item.m_isDir ? wxString() : FormatByteCount(static_cast<long long>(item.m_size));
     default:
-        return FromBytes(item.m_path);
+        return MvPathText::Display(item.m_path);
     }
 }
 
@@ -146,7 +142,7 @@ bool MvCreateArchiveFileListModel::SetValueByRow(const wxVariant&, unsigned int,
 
 std::string MvCreateArchiveFileListModel::NameKey(const wxString& name)
 {
-    const std::string utf8 = mvutf8::FromWide(name.ToStdWstring());
+    const std::string utf8 = name.utf8_string();
     std::unique_ptr<gchar, GFreeDeleter> folded(g_utf8_casefold(utf8.data(), static_cast<gssize>(utf8.size())));
     return folded ? std::string(folded.get()) : utf8;
 }
@@ -176,7 +172,7 @@ MvCreateArchiveFileListModel::AddResult MvCreateArchiveFileListModel::AddPath(co
     // The control shows the whole list while the user decides.
     ReportAppended();
     const auto index = static_cast<std::size_t>(existing);
-    if (!AskReplace(FromBytes(m_items[index].m_path), FromBytes(path), row.m_name)) {
+    if (!AskReplace(MvPathText::Display(m_items[index].m_path), MvPathText::Display(path), row.m_name)) {
         return AddResult::Kept;
     }
     // The answer took a while: read the path again, as it is now.

@@ -305,12 +305,12 @@ std::string MvCreateArchiveFrame::DefaultFolder() const
     // Only a full path can be a folder of its own; anything else would make
     // the archive land in the working directory.
     const std::string root = MvPreferences::Instance().GetDefaultArchiveFolder();
-    return (!root.empty() && root.front() == '/') ? root : ToBytes(GetDocumentsDir());
+    return (!root.empty() && root.front() == '/') ? root : GetDocumentsDir();
 }
 
 wxString MvCreateArchiveFrame::MakeDefaultDestination() const
 {
-    const std::string documents = ToBytes(GetDocumentsDir());
+    const std::string documents = GetDocumentsDir();
     std::string result;
     int error = 0;
     // A default folder that cannot be examined gives way to the documents
@@ -447,7 +447,7 @@ void MvCreateArchiveFrame::OnPreferences(wxCommandEvent&)
 
 void MvCreateArchiveFrame::OnAddFiles(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, Text("添加文件"), GetDocumentsDir(), wxEmptyString, wxEmptyString,
+    wxFileDialog dialog(this, Text("添加文件"), FromBytes(GetDocumentsDir()), wxEmptyString, wxEmptyString,
                         wxFD_OPEN | wxFD_MULTIPLE);
     wxArrayString paths;
     if (dialog.ShowModal() == wxID_OK) {
@@ -458,7 +458,7 @@ void MvCreateArchiveFrame::OnAddFiles(wxCommandEvent&)
 
 void MvCreateArchiveFrame::OnAddFolder(wxCommandEvent&)
 {
-    wxDirDialog dialog(this, Text("添加文件夹"), GetDocumentsDir(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxDirDialog dialog(this, Text("添加文件夹"), FromBytes(GetDocumentsDir()), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     wxArrayString paths;
     if (dialog.ShowModal() == wxID_OK) {
         paths.push_back(dialog.GetPath());
@@ -706,7 +706,7 @@ void MvCreateArchiveFrame::OnBrowse(wxCommandEvent&)
     // A relative or unusable folder (missing, or one that cannot be examined)
     // opens the dialog in the documents folder instead.
     if (folder.empty() || folder.front() != '/' || !IsFolder(folder)) {
-        folder = ToBytes(GetDocumentsDir());
+        folder = GetDocumentsDir();
     }
     wxFileDialog dialog(this, Text("保存为"), FromBytes(folder), FromBytes(NameOf(current)),
                         Text("ZIP压缩文件 (*.zip)|*.zip|7z压缩文件(*.7z)|*.7z"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
