@@ -6,11 +6,11 @@
 #include <initializer_list>
 
 #include "MvComTypes.h"
-#include "MvIUnKnownRef.h"
+#include "MvRefCount.h"
 #include "MvInterfaces.h"
 
 template <class T>
-class MvIUnknownImpl : public MvIUnKnownRef {
+class MvIUnknownImpl : public MvRefCount {
 public:
     virtual ULONG AddRef() { return static_cast<ULONG>(m_refCount.fetch_add(1) + 1); }
 

@@ -14,7 +14,6 @@ public:
 
     // Appends the next volume; fails when its size cannot be found.
     HRESULT AddVolume(IInStream* volume);
-    std::size_t VolumeCount() const { return m_volumes.size(); }
 
     MV_IUNKNOWN_FORWARDERS(MvMultiVolumeInStream)
 

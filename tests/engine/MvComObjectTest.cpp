@@ -71,7 +71,7 @@ struct Subject {
     std::string name;
     void* object; // the most derived object's address
     IUnknown* primary;
-    const MvIUnKnownRef* counted;
+    const MvRefCount* counted;
     std::vector<Answer> answers; // answered ids; every other id is refused
     std::vector<IUnknown*> subObjects;
 };

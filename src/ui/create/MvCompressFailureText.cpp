@@ -47,14 +47,16 @@ wxString CauseLine(const MvCompressSession& session)
 
 wxString MvResultReasonText(HRESULT result)
 {
-    if (result == E_OUTOFMEMORY) {
-        return Text("内存不足");
-    }
     if (const int error = MvResultCode::ErrnoOf(result)) {
         return MvSystemErrorText(error);
     }
-    if (result == E_ABORT) {
-        return Text("已取消");
+    // The library's named codes in the words every window uses; a bare
+    // failure says that nothing more is known.
+    if (result != E_FAIL) {
+        const std::string reason = MvResultCode::ChineseReason(result);
+        if (reason != MvResultCode::ChineseReason(E_FAIL)) {
+            return wxString::FromUTF8(reason);
+        }
     }
     return Text("压缩库报告了错误，原因不明");
 }

@@ -1,15 +1,17 @@
-// Reference-count holder shared by every object handed to the archive library.
+// The reference count of every object handed to the archive library, and the
+// one way such an object is deleted; MvIUnknownImpl builds AddRef and Release
+// on it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-class MvIUnKnownRef {
+class MvRefCount {
 public:
-    MvIUnKnownRef() = default;
-    MvIUnKnownRef(const MvIUnKnownRef&) = delete;
-    MvIUnKnownRef& operator=(const MvIUnKnownRef&) = delete;
-    virtual ~MvIUnKnownRef() = default;
+    MvRefCount() = default;
+    MvRefCount(const MvRefCount&) = delete;
+    MvRefCount& operator=(const MvRefCount&) = delete;
+    virtual ~MvRefCount() = default;
 
     // Deletes the object through its most derived destructor.
     virtual void DeleteThis();

@@ -1,6 +1,0 @@
-#include "MvIUnKnownRef.h"
-
-void MvIUnKnownRef::DeleteThis()
-{
-    delete this;
-}

@@ -1,0 +1,6 @@
+#include "MvRefCount.h"
+
+void MvRefCount::DeleteThis()
+{
+    delete this;
+}
