@@ -97,11 +97,7 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
     action->SetNameEncoding(m_nameEncoding);
     const HRESULT opened = action->Run();
     std::unique_ptr<MvArchive> archive(action->GetArchive());
-    MvExtractVerdict::Volumes volumes;
-    volumes.missing = action->MissingVolume();
-    volumes.missingIfCutShort = action->MissingVolume(true);
-    volumes.cut = action->CutVolume();
-    if (m_verdict.DecideOpening(opened, m_cancelRequested, m_password.IsRefused(), volumes)) {
+    if (m_verdict.DecideOpening(opened, m_cancelRequested, m_password.IsRefused(), action->Volumes())) {
         return nullptr;
     }
     return archive;

@@ -19,9 +19,12 @@ void MvExtractVerdict::Finish(Kind kind, HRESULT result)
     m_result = result;
 }
 
-bool MvExtractVerdict::DecideOpening(HRESULT opened, bool cancelled, bool passwordRefused, const Volumes& volumes)
+bool MvExtractVerdict::DecideOpening(HRESULT opened, bool cancelled, bool passwordRefused,
+                                     const MvVolumeDiagnosis& volumes)
 {
     m_volumes = volumes;
+    m_missingVolume = m_volumes.Missing();
+    m_cutVolume = m_volumes.Cut();
     if (cancelled || (opened != S_OK && passwordRefused)) {
         Finish(Kind::Cancelled, FailureOr(opened, E_ABORT));
         return true;
@@ -29,10 +32,10 @@ bool MvExtractVerdict::DecideOpening(HRESULT opened, bool cancelled, bool passwo
     if (opened == S_OK) {
         return false;
     }
-    if (!m_volumes.cut.empty()) {
+    if (!m_cutVolume.empty()) {
         FinishWithCutVolume(opened);
     } else {
-        Finish(m_volumes.missing.empty() ? Kind::NotOpened : Kind::VolumeMissing, opened);
+        Finish(m_missingVolume.empty() ? Kind::NotOpened : Kind::VolumeMissing, opened);
     }
     return true;
 }
@@ -62,7 +65,7 @@ bool MvExtractVerdict::DecideAttempt(const Attempt& attempt)
     if (facts.wrongPassword) {
         return false;
     }
-    if (facts.itemFailed && !m_volumes.cut.empty()) {
+    if (facts.itemFailed && !m_cutVolume.empty()) {
         FinishWithCutVolume(FailureOr(attempt.extracted, E_FAIL));
     } else if (facts.itemFailed) {
         FinishWithDamagedItems(FailureOr(attempt.extracted, E_FAIL), facts.itemCutShort);
@@ -81,15 +84,15 @@ void MvExtractVerdict::FinishWithCutVolume(HRESULT result)
 {
     // The library asked for the volume after the last, as always; with a
     // short volume in the set, that one is not missing.
-    m_volumes.missing.clear();
+    m_missingVolume.clear();
     Finish(Kind::VolumeCutShort, result);
 }
 
 void MvExtractVerdict::FinishWithDamagedItems(HRESULT result, bool itemCutShort)
 {
     // Items cut short in a set that lacks a volume: the volume is the cause.
-    if (m_volumes.missing.empty() && itemCutShort) {
-        m_volumes.missing = m_volumes.missingIfCutShort;
+    if (m_missingVolume.empty() && itemCutShort) {
+        m_missingVolume = m_volumes.Missing(true);
     }
-    Finish(m_volumes.missing.empty() ? Kind::DamagedItems : Kind::VolumeMissing, result);
+    Finish(m_missingVolume.empty() ? Kind::DamagedItems : Kind::VolumeMissing, result);
 }

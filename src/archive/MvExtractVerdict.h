@@ -11,6 +11,7 @@
 
 #include "engine/MvComTypes.h"
 #include "MvReaderCoordination.h"
+#include "MvVolumeDiagnosis.h"
 
 class MvExtractVerdict {
 public:
@@ -40,17 +41,6 @@ public:
         VolumeCutShort,
     };
 
-    // What the opening learnt of the set's volumes (file names, no folder;
-    // empty for none).
-    struct Volumes {
-        // Missing whatever the outcome.
-        std::string missing;
-        // Missing only if items then come out cut short.
-        std::string missingIfCutShort;
-        // Blamed only when the set fails.
-        std::string cut;
-    };
-
     // How one extraction attempt ended.
     struct Attempt {
         HRESULT extracted = S_OK;
@@ -63,13 +53,15 @@ public:
     Kind Get() const { return m_kind; }
     HRESULT Result() const { return m_result; }
     int Error() const { return m_error; }
-    const std::string& MissingVolume() const { return m_volumes.missing; }
-    const std::string& CutVolume() const { return m_volumes.cut; }
+    // File names, no folder; empty for none.
+    const std::string& MissingVolume() const { return m_missingVolume; }
+    const std::string& CutVolume() const { return m_cutVolume; }
 
     // The run ends here with kind and result.
     void Finish(Kind kind, HRESULT result);
     // The opening's verdict; false when it opened and the run goes on.
-    bool DecideOpening(HRESULT opened, bool cancelled, bool passwordRefused, const Volumes& volumes);
+    // volumes explains a failure of the opening or of a later attempt.
+    bool DecideOpening(HRESULT opened, bool cancelled, bool passwordRefused, const MvVolumeDiagnosis& volumes);
     // The folder could not be made, for error (an errno).
     void FinishWithDestinationError(int error);
     // The attempt's verdict; false, and nothing decided, after a wrong
@@ -87,5 +79,7 @@ private:
     Kind m_kind = Kind::NotRun;
     HRESULT m_result = S_OK;
     int m_error = 0;
-    Volumes m_volumes;
+    MvVolumeDiagnosis m_volumes;
+    std::string m_missingVolume;
+    std::string m_cutVolume;
 };
