@@ -45,32 +45,42 @@ private:
     std::vector<UInt32> m_parent;
 };
 
-std::uint64_t ReadNumber(const MvArchive& archive, UInt32 index, PROPID id)
-{
-    MvPropVariant value;
-    archive.ReadProperty(index, id, &value);
-    if (value.vt == VT_UI8) {
-        return value.uhVal;
-    }
-    return value.vt == VT_UI4 ? value.ulVal : 0;
-}
+// A property the reader cannot read (rather than one it does not have) leaves
+// the plan without what it rests on: the helpers below then answer false,
+// and the archive keeps the single reader.
 
-bool ReadBlock(const MvArchive& archive, UInt32 index, UInt32& block)
+// 0 for a size the reader does not know.
+bool ReadNumber(const MvArchive& archive, UInt32 index, PROPID id, std::uint64_t& number)
 {
     MvPropVariant value;
-    archive.ReadProperty(index, kpidBlock, &value);
-    if (value.vt != VT_UI4) {
+    if (archive.ReadProperty(index, id, &value) != S_OK) {
         return false;
     }
-    block = value.ulVal;
+    number = value.vt == VT_UI8 ? value.uhVal : (value.vt == VT_UI4 ? value.ulVal : 0);
     return true;
 }
 
-std::string ReadMethod(const MvArchive& archive, UInt32 index)
+// hasBlock false for an item outside any block.
+bool ReadBlock(const MvArchive& archive, UInt32 index, bool& hasBlock, UInt32& block)
 {
     MvPropVariant value;
-    archive.ReadProperty(index, kpidMethod, &value);
-    return value.vt == VT_BSTR && value.bstrVal != nullptr ? mvutf8::FromWide(value.bstrVal) : std::string();
+    if (archive.ReadProperty(index, kpidBlock, &value) != S_OK) {
+        return false;
+    }
+    hasBlock = value.vt == VT_UI4;
+    block = hasBlock ? value.ulVal : 0;
+    return true;
+}
+
+// Empty for a method the reader does not name.
+bool ReadMethod(const MvArchive& archive, UInt32 index, std::string& method)
+{
+    MvPropVariant value;
+    if (archive.ReadProperty(index, kpidMethod, &value) != S_OK) {
+        return false;
+    }
+    method = value.vt == VT_BSTR && value.bstrVal != nullptr ? mvutf8::FromWide(value.bstrVal) : std::string();
+    return true;
 }
 
 std::string Join(const std::vector<std::string>& components, std::size_t count)
@@ -219,27 +229,38 @@ bool MvExtractPlan::SurveyItems(const MvArchive& archive, bool sevenZip, ItemSur
         if (item == nullptr) {
             return false;
         }
-        SurveyItem(archive, index, sevenZip, survey);
+        if (!SurveyItem(archive, index, sevenZip, survey)) {
+            return false;
+        }
         NoteItemPath(*item, survey.unitOfItem[index], survey);
     }
     return true;
 }
 
-void MvExtractPlan::SurveyItem(const MvArchive& archive, UInt32 index, bool sevenZip, ItemSurvey& survey)
+bool MvExtractPlan::SurveyItem(const MvArchive& archive, UInt32 index, bool sevenZip, ItemSurvey& survey)
 {
-    const std::uint64_t packed = ReadNumber(archive, index, kpidPackSize);
-    const std::uint64_t unpacked = ReadNumber(archive, index, kpidSize);
+    std::uint64_t packed = 0;
+    std::uint64_t unpacked = 0;
+    bool hasBlock = false;
+    UInt32 block = 0;
+    if (!ReadNumber(archive, index, kpidPackSize, packed) || !ReadNumber(archive, index, kpidSize, unpacked) ||
+        (sevenZip && !ReadBlock(archive, index, hasBlock, block))) {
+        return false;
+    }
     survey.itemSize[index] = unpacked;
     survey.packedTotal += packed;
-    UInt32 block = 0;
     UInt32 unit;
-    if (sevenZip && ReadBlock(archive, index, block)) {
+    if (hasBlock) {
         const auto found = survey.unitOfBlock.find(block);
         if (found == survey.unitOfBlock.end()) {
+            std::string method;
+            if (!ReadMethod(archive, index, method)) {
+                return false;
+            }
             unit = survey.groups.Add();
             survey.unitLoad.push_back(0);
             survey.unitOfBlock.emplace(block, unit);
-            survey.blockDictionary[block] = DictionaryOfMethod(ReadMethod(archive, index));
+            survey.blockDictionary[block] = DictionaryOfMethod(method);
         } else {
             unit = found->second;
         }
@@ -250,6 +271,7 @@ void MvExtractPlan::SurveyItem(const MvArchive& archive, UInt32 index, bool seve
     }
     survey.unitOfItem[index] = unit;
     survey.unitLoad[unit] += packed + kItemCost;
+    return true;
 }
 
 void MvExtractPlan::NoteItemPath(const MvArchiveItem& item, UInt32 unit, ItemSurvey& survey)

@@ -62,10 +62,12 @@ private:
     // How many readers the archive's kind and the limits allow; below 2 for
     // the single reader.
     static unsigned ReadersWanted(const MvArchive& archive, const Limits& limits);
-    // Every item's unit, size and path; false when an item is missing.
+    // Every item's unit, size and path; false when an item is missing or the
+    // reader cannot read what it says of one.
     static bool SurveyItems(const MvArchive& archive, bool sevenZip, ItemSurvey& survey);
-    // The item's unit (its 7z block's, or its own), its sizes and its load.
-    static void SurveyItem(const MvArchive& archive, UInt32 index, bool sevenZip, ItemSurvey& survey);
+    // The item's unit (its 7z block's, or its own), its sizes and its load;
+    // false when the reader cannot read them.
+    static bool SurveyItem(const MvArchive& archive, UInt32 index, bool sevenZip, ItemSurvey& survey);
     // The folders above the item and its own path, joining its unit with
     // the one of an earlier item at the same path.
     static void NoteItemPath(const MvArchiveItem& item, UInt32 unit, ItemSurvey& survey);

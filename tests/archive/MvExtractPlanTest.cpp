@@ -93,7 +93,7 @@ TEST_F(ExtractPlan, AZipIsSharedOutEvenlyByPackedSize)
     for (std::size_t share = 0; share < 2; ++share) {
         for (const UInt32 index : plan.Shares()[share]) {
             MvPropVariant size;
-            m_opened.archive->ReadProperty(index, kpidPackSize, &size);
+            ASSERT_EQ(m_opened.archive->ReadProperty(index, kpidPackSize, &size), S_OK);
             ASSERT_EQ(size.vt, VT_UI8);
             loads[share] += size.uhVal;
         }
@@ -109,7 +109,7 @@ TEST_F(ExtractPlan, TheItemsOfOneSolidBlockStayTogether)
     std::map<UInt32, std::set<std::size_t>> sharesOfBlock;
     for (UInt32 index = 0; index < m_opened.archive->ItemCount(); ++index) {
         MvPropVariant block;
-        m_opened.archive->ReadProperty(index, kpidBlock, &block);
+        ASSERT_EQ(m_opened.archive->ReadProperty(index, kpidBlock, &block), S_OK);
         ASSERT_EQ(block.vt, VT_UI4);
         sharesOfBlock[block.ulVal].insert(ShareOf(plan, index));
     }
