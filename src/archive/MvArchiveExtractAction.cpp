@@ -10,7 +10,6 @@
 
 #include "engine/MvBoundaryGuard.h"
 #include "engine/MvBstr.h"
-#include "engine/MvFileBase.h"
 #include "engine/MvPropVariant.h"
 #include "engine/MvUtf8.h"
 #include "MvArchive.h"
@@ -48,12 +47,6 @@ void AppendComponents(std::string_view part, std::vector<std::string>& component
 }
 
 }  // namespace
-
-MvArchiveExtractAction::MvArchiveExtractAction(const MvArchive* archive, const std::wstring& destination,
-                                               MvArchiveExtractActionDelegate* delegate)
-    : MvArchiveExtractAction(archive, MvFileBase::ToFileSystemPath(destination), delegate)
-{
-}
 
 std::atomic<unsigned> MvArchiveExtractAction::s_temporaryCounter{0};
 

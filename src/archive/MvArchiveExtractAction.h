@@ -39,8 +39,6 @@ class MvArchiveExtractAction : public IArchiveExtractCallback,
                                public ICryptoGetTextPassword,
                                public MvIUnknownImpl<MvArchiveExtractAction> {
 public:
-    MvArchiveExtractAction(const MvArchive* archive, const std::wstring& destination,
-                           MvArchiveExtractActionDelegate* delegate);
     // The destination as the file system's bytes, whatever they are.
     MvArchiveExtractAction(const MvArchive* archive, std::string destination,
                            MvArchiveExtractActionDelegate* delegate);

@@ -47,7 +47,6 @@ public:
     // One share per reader, each in ascending index order; a single share
     // (or none) means the single reader extracting every item.
     const std::vector<std::vector<UInt32>>& Shares() const { return m_shares; }
-    std::size_t ReaderCount() const { return m_shares.size() < 2 ? 1 : m_shares.size(); }
     // The unpacked bytes of each share, as its reader's total will be.
     const std::vector<std::uint64_t>& ShareSizes() const { return m_shareSizes; }
 
