@@ -148,14 +148,13 @@ HRESULT MvArchive::ExtractItems(const std::vector<UInt32>& indices, IArchiveExtr
     return m_reader->Extract(indices.data(), static_cast<UInt32>(indices.size()), 0, callback);
 }
 
-void MvArchive::ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const
+HRESULT MvArchive::ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const
 {
     if (IsTimeProperty(id)) {
         std::lock_guard<std::mutex> lock(g_timeConversionLock);
-        m_reader->GetProperty(index, id, value);
-        return;
+        return m_reader->GetProperty(index, id, value);
     }
-    m_reader->GetProperty(index, id, value);
+    return m_reader->GetProperty(index, id, value);
 }
 
 bool MvArchive::ReaderReportsDamage() const

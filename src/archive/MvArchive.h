@@ -35,8 +35,9 @@ public:
     // The items given, in ascending order.
     HRESULT ExtractItems(const std::vector<UInt32>& indices, IArchiveExtractCallback* callback) const;
     // One of the reader's item properties; the value stays VT_EMPTY when the
-    // reader has none.
-    void ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const;
+    // reader has none. The reader's code: with anything but S_OK the value
+    // says nothing, and the caller decides what the item then lacks.
+    [[nodiscard]] HRESULT ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const;
     // Damage the reader has flagged so far, bytes after the end excepted.
     bool ReaderReportsDamage() const;
     // At most this many threads for the reader's own decoding inside a block

@@ -10,7 +10,6 @@
 
 #include "engine/MvBoundaryGuard.h"
 #include "engine/MvBstr.h"
-#include "engine/MvFileBase.h"
 #include "engine/MvPropVariant.h"
 #include "engine/MvUtf8.h"
 #include "MvArchive.h"
@@ -48,12 +47,6 @@ void AppendComponents(std::string_view part, std::vector<std::string>& component
 }
 
 }  // namespace
-
-MvArchiveExtractAction::MvArchiveExtractAction(const MvArchive* archive, const std::wstring& destination,
-                                               MvArchiveExtractActionDelegate* delegate)
-    : MvArchiveExtractAction(archive, MvFileBase::ToFileSystemPath(destination), delegate)
-{
-}
 
 std::atomic<unsigned> MvArchiveExtractAction::s_temporaryCounter{0};
 
@@ -157,8 +150,9 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
             const HRESULT made = m_tree->EnsureFolders(components, components.size());
             if (made == S_OK) {
                 MvPropVariant time;
-                m_archive->ReadProperty(index, kpidMTime, &time);
-                if (time.vt == VT_FILETIME) {
+                // A time the reader cannot read is left out, as for an item
+                // stored without one: the folder itself is all there.
+                if (m_archive->ReadProperty(index, kpidMTime, &time) == S_OK && time.vt == VT_FILETIME) {
                     m_tree->AddFolderTime(JoinBelowDestination(components, components.size()), time.filetime);
                 }
             }
@@ -182,39 +176,28 @@ HRESULT MvArchiveExtractAction::BeginFile(UInt32 index, const std::string& targe
     m_pending = PendingFile();
     m_pending.target = target;
     MvPropVariant value;
-    m_archive->ReadProperty(index, kpidMTime, &value);
-    if (value.vt == VT_FILETIME) {
+    // A time the reader cannot read is left out, as for an item stored
+    // without one: the file's content and mode are what the run guards.
+    if (m_archive->ReadProperty(index, kpidMTime, &value) == S_OK && value.vt == VT_FILETIME) {
         m_pending.hasTime = true;
         m_pending.modified = value.filetime;
     }
     // The opening already knows whether any item is a hard link; most
     // archives have none, and then no item is asked.
     if (m_archive->HasHardLinks()) {
-        value.Clear();
-        m_archive->ReadProperty(index, kpidHardLink, &value);
-        if (value.vt == VT_BSTR && value.bstrVal != nullptr && value.bstrVal[0] != 0 && !HasData(index)) {
-            return BeginHardLink(mvutf8::FromWide(value.bstrVal), target);
+        std::string linkTarget;
+        const HRESULT link = ReadHardLink(index, linkTarget);
+        if (link != S_OK) {
+            return link;
+        }
+        if (!linkTarget.empty()) {
+            return BeginHardLink(linkTarget, target);
         }
     }
-    // Only the execute bits of a stored mode are kept; set-id and sticky bits
-    // never are, and the file-creation mask applies as to any new file.
     UInt32 mode = 0;
-    value.Clear();
-    m_archive->ReadProperty(index, kpidPosixAttrib, &value);
-    if (value.vt == VT_UI4) {
-        mode = value.ulVal;
-    } else {
-        value.Clear();
-        m_archive->ReadProperty(index, kpidAttrib, &value);
-        if (value.vt == VT_UI4 && (value.ulVal & kAttribUnixExtension) != 0) {
-            mode = value.ulVal >> 16;
-        }
-    }
-    // A mode of another type than a regular file (a folder's, a socket's, or
-    // type bits that name nothing, as in a damaged header) says nothing about
-    // this file's bits; `7z x` ignores it too.
-    if ((mode & S_IFMT) != S_IFREG) {
-        mode = 0;
+    const HRESULT modeRead = ReadFileMode(index, mode);
+    if (modeRead != S_OK) {
+        return modeRead;
     }
     const unsigned permissions = 0666u | (mode & kExecuteBits);
 
@@ -263,13 +246,56 @@ HRESULT MvArchiveExtractAction::OpenBeside(const std::string& target, unsigned p
     return MvResultFromErrno(EEXIST);
 }
 
-bool MvArchiveExtractAction::HasData(UInt32 index) const
+HRESULT MvArchiveExtractAction::ReadHardLink(UInt32 index, std::string& linkTarget) const
 {
+    // Unread, the item could be taken for a file when it is a link, or the
+    // other way round: the step fails instead.
+    linkTarget.clear();
+    MvPropVariant value;
+    HRESULT result = m_archive->ReadProperty(index, kpidHardLink, &value);
+    if (result != S_OK || value.vt != VT_BSTR || value.bstrVal == nullptr || value.bstrVal[0] == 0) {
+        return result;
+    }
     // Formats that store a hard link's data with the link itself deliver it
     // like any file's.
     MvPropVariant size;
-    m_archive->ReadProperty(index, kpidSize, &size);
-    return size.vt == VT_UI8 && size.uhVal != 0;
+    result = m_archive->ReadProperty(index, kpidSize, &size);
+    if (result == S_OK && !(size.vt == VT_UI8 && size.uhVal != 0)) {
+        linkTarget = mvutf8::FromWide(value.bstrVal);
+    }
+    return result;
+}
+
+HRESULT MvArchiveExtractAction::ReadFileMode(UInt32 index, UInt32& mode) const
+{
+    // Only the execute bits of a stored mode are kept; set-id and sticky bits
+    // never are, and the file-creation mask applies as to any new file. A
+    // mode the reader cannot read fails the step rather than lose those bits.
+    mode = 0;
+    MvPropVariant value;
+    HRESULT result = m_archive->ReadProperty(index, kpidPosixAttrib, &value);
+    if (result != S_OK) {
+        return result;
+    }
+    if (value.vt == VT_UI4) {
+        mode = value.ulVal;
+    } else {
+        value.Clear();
+        result = m_archive->ReadProperty(index, kpidAttrib, &value);
+        if (result != S_OK) {
+            return result;
+        }
+        if (value.vt == VT_UI4 && (value.ulVal & kAttribUnixExtension) != 0) {
+            mode = value.ulVal >> 16;
+        }
+    }
+    // A mode of another type than a regular file (a folder's, a socket's, or
+    // type bits that name nothing, as in a damaged header) says nothing about
+    // this file's bits; `7z x` ignores it too.
+    if ((mode & S_IFMT) != S_IFREG) {
+        mode = 0;
+    }
+    return S_OK;
 }
 
 HRESULT MvArchiveExtractAction::BeginHardLink(const std::string& linkTarget, const std::string& target)

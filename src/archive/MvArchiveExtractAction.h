@@ -39,8 +39,6 @@ class MvArchiveExtractAction : public IArchiveExtractCallback,
                                public ICryptoGetTextPassword,
                                public MvIUnknownImpl<MvArchiveExtractAction> {
 public:
-    MvArchiveExtractAction(const MvArchive* archive, const std::wstring& destination,
-                           MvArchiveExtractActionDelegate* delegate);
     // The destination as the file system's bytes, whatever they are.
     MvArchiveExtractAction(const MvArchive* archive, std::string destination,
                            MvArchiveExtractActionDelegate* delegate);
@@ -83,7 +81,11 @@ private:
     };
     std::string JoinBelowDestination(const std::vector<std::string>& components, std::size_t count) const;
     HRESULT BeginFile(UInt32 index, const std::string& target, ISequentialOutStream** outStream);
-    bool HasData(UInt32 index) const;
+    // The path a hard-link item points at; empty for any other item,
+    // including a link that carries its data like a file.
+    HRESULT ReadHardLink(UInt32 index, std::string& linkTarget) const;
+    // The stored mode of a file item, 0 when it tells nothing.
+    HRESULT ReadFileMode(UInt32 index, UInt32& mode) const;
     HRESULT BeginHardLink(const std::string& linkTarget, const std::string& target);
     // Opens a file beside target under a name of its own; answers its path.
     HRESULT OpenBeside(const std::string& target, unsigned permissions, MvComRef<MvFileOutStream>& stream,

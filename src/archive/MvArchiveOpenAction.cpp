@@ -64,24 +64,25 @@ HRESULT MvArchiveOpenAction::Run()
 {
     SplitPath();
     const std::size_t slash = m_path.rfind('/');
-    m_missingVolumes.clear();
-    m_cutShort = false;
-    m_readerErrors.clear();
 
     // Any volume of a set opens the whole set, from its first volume when that is there.
     const std::string first = MvVolumeName(m_openName).First();
     std::string openPath = m_path;
-    if (first != m_openName) {
-        if (SiblingExists(first)) {
-            m_openName = first;
-            openPath = slash == std::string::npos ? first : m_folder + "/" + first;
-        } else {
-            m_missingVolumes.push_back(first);
-        }
+    const bool firstMissing = first != m_openName && !SiblingExists(first);
+    if (first != m_openName && !firstMissing) {
+        m_openName = first;
+        openPath = slash == std::string::npos ? first : m_folder + "/" + first;
+    }
+    m_volumes.Begin(m_openName);
+    if (firstMissing) {
+        NoteMissingVolume(first);
+    }
+    const off_t openSize = RegularFileSize(openPath);
+    if (openSize >= 0) {
+        m_volumes.NoteHandedOut(m_openName, static_cast<std::uint64_t>(openSize));
     }
     const HRESULT opened = MvArchiveOpener(*this).Open(openPath, &m_archive);
-    // Read once: both the missing and the cut volume are judged from them.
-    m_presentVolumes = PresentVolumes();
+    m_volumes.NoteOpened(opened == S_OK);
     return opened;
 }
 
@@ -92,7 +93,7 @@ HRESULT MvArchiveOpenAction::OpenAnotherReader(const MvArchive& first, std::uniq
         return E_FAIL;
     }
     SplitPath();
-    m_missingVolumes.clear();
+    m_volumes.Begin(m_openName);
     BeginAttempt();
     const MvComRef<MvFileInStream> stream(new MvFileInStream(m_path.c_str()));
     if (!stream->IsOpen()) {
@@ -124,80 +125,16 @@ bool MvArchiveOpenAction::SiblingExists(const std::string& name) const
     return IsRegularFile(m_folder + "/" + name);
 }
 
-std::string MvArchiveOpenAction::MissingVolume(bool setCutShort) const
+void MvArchiveOpenAction::NoteMissingVolume(const std::string& name)
 {
-    for (const std::string& name : m_missingVolumes) {
-        const std::string next = MvVolumeName(name).Next();
-        if (!next.empty() && SiblingExists(next)) {
-            return name;
-        }
-    }
-    if (m_missingVolumes.empty()) {
-        return std::string();
-    }
-    const std::string& last = m_missingVolumes.back();
-    const bool named = m_readerErrors.find(last) != std::string::npos;
-    if (named) {
-        return last;
-    }
-    // A set's volumes are all of one size but the last: when the last one
-    // present is shorter than the first, the set ends there, and whatever
-    // was cut short was damaged, not continued in a volume that is missing.
-    const std::vector<PresentVolume>& volumes = m_presentVolumes;
-    if (volumes.size() >= 2 && volumes.back().size < volumes.front().size) {
-        return std::string();
-    }
-    return setCutShort || m_cutShort ? last : std::string();
-}
-
-std::vector<MvArchiveOpenAction::PresentVolume> MvArchiveOpenAction::PresentVolumes() const
-{
-    std::vector<PresentVolume> volumes;
-    const MvVolumeName opened(m_openName);
-    if (opened.GetStyle() != MvVolumeName::Style::Numbered && opened.GetStyle() != MvVolumeName::Style::RarPart) {
-        return volumes;
-    }
-    for (std::string name = opened.First(); !name.empty(); name = MvVolumeName(name).Next()) {
-        const off_t size = RegularFileSize(m_folder + "/" + name);
-        if (size < 0) {
-            break;
-        }
-        volumes.push_back({name, size});
-    }
-    return volumes;
-}
-
-std::string MvArchiveOpenAction::CutVolume() const
-{
-    // A volume missing before one that exists explains the failure itself.
-    for (const std::string& name : m_missingVolumes) {
-        const std::string next = MvVolumeName(name).Next();
-        if (!next.empty() && SiblingExists(next)) {
-            return std::string();
-        }
-    }
-    // With two volumes, the first alone shows the size the set was cut at.
-    const std::vector<PresentVolume>& volumes = m_presentVolumes;
-    if (volumes.size() < 3) {
-        return std::string();
-    }
-    off_t cutAt = 0;
-    for (std::size_t i = 0; i + 1 < volumes.size(); ++i) {
-        cutAt = std::max(cutAt, volumes[i].size);
-    }
-    for (std::size_t i = 0; i + 1 < volumes.size(); ++i) {
-        if (volumes[i].size < cutAt) {
-            return volumes[i].name;
-        }
-    }
-    return std::string();
+    const std::string next = MvVolumeName(name).Next();
+    m_volumes.NoteMissing(name, !next.empty() && SiblingExists(next));
 }
 
 void MvArchiveOpenAction::NoteOpenDamage(const MvOpenDamage& damage)
 {
-    m_cutShort = m_cutShort || damage.cutShort;
-    if (!damage.errorText.empty()) {
-        m_readerErrors += damage.errorText + "\n";
+    if (damage.cutShort) {
+        m_volumes.NoteCutShort();
     }
 }
 
@@ -253,13 +190,13 @@ HRESULT MvArchiveOpenAction::GetStream(const wchar_t* name, IInStream** inStream
             return S_FALSE;
         }
         const std::string path = m_folder + "/" + fileName;
-        MvComRef<MvFileInStream> stream(IsRegularFile(path) ? new MvFileInStream(path.c_str()) : nullptr);
+        const off_t size = RegularFileSize(path);
+        MvComRef<MvFileInStream> stream(size >= 0 ? new MvFileInStream(path.c_str()) : nullptr);
         if (!stream || !stream->IsOpen()) {
-            if (std::find(m_missingVolumes.begin(), m_missingVolumes.end(), fileName) == m_missingVolumes.end()) {
-                m_missingVolumes.push_back(fileName);
-            }
+            NoteMissingVolume(fileName);
             return S_FALSE;
         }
+        m_volumes.NoteHandedOut(fileName, static_cast<std::uint64_t>(size));
         m_volumePaths.push_back(path);
         *inStream = stream.Detach();
         return S_OK;

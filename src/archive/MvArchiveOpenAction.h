@@ -1,7 +1,8 @@
 // The open callback handed to the library: every question goes to the delegate.
 // It also hands the library the sibling volumes of a multi-volume set, from the
-// archive's own folder only, and remembers which volumes were asked for and
-// missing. Handed any volume of a set, it opens the set from its first volume.
+// archive's own folder only, and records in Volumes() which volumes were asked
+// for and missing and how long those handed out were. Handed any volume of a
+// set, it opens the set from its first volume.
 // One action serves one attempt; the caller of GetArchive takes the archive over.
 #pragma once
 
@@ -9,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
 #include "engine/MvIUnknownImpl.h"
 #include "engine/MvInterfaces.h"
 #include "engine/MvReaderDamage.h"
 #include "MvArchiveOpenActionDelegate.h"
 #include "MvNameEncoding.h"
+#include "MvVolumeDiagnosis.h"
 
 class MvArchive;
 
@@ -39,22 +39,9 @@ public:
     // set) with its format, for another thread; the caller takes it over.
     HRESULT OpenAnotherReader(const MvArchive& first, std::unique_ptr<MvArchive>& out);
 
-    // The file of a volume set that the opening needed and did not find (a
-    // file name, no folder): one missing before a volume that exists; else the
-    // last one asked for, but only when the set is known to be incomplete
-    // (setCutShort: its items ended early; or a reader found the archive's end
-    // missing, or named that volume as missing), for the library also asks for
-    // the volume after the last one just to learn that the set has ended. Not
-    // that one either when the last volume present is shorter than the first
-    // of a set whose volumes share one size: the set ends there. Empty when
-    // none is missing.
-    std::string MissingVolume(bool setCutShort = false) const;
-    // A volume of the set shorter than the others before the last one (a file
-    // name, no folder): cut short by a download or a copy that stopped. Only
-    // for sets whose volumes share one size ("x.7z.001", "x.part1.rar"), at
-    // least three of them present, and none missing before one that exists.
-    // Asked only once the set failed: it explains the failure, never makes one.
-    std::string CutVolume() const;
+    // What the opening learnt of the set's volumes: which one is missing or
+    // cut short.
+    const MvVolumeDiagnosis& Volumes() const { return m_volumes; }
     // What a reader told of the archive while opening it.
     void NoteOpenDamage(const MvOpenDamage& damage);
     // Starts the volume list of one attempt to open the set with a format.
@@ -74,17 +61,11 @@ public:
     HRESULT CryptoGetTextPassword2(Int32* passwordIsDefined, BSTR* password) override;
 
 private:
-    struct PresentVolume {
-        std::string name;
-        off_t size;
-    };
-    // The volumes present from the first on, in order, for sets whose volumes
-    // share one size but the last ("x.7z.001", "x.part1.rar"); empty for
-    // other files.
-    std::vector<PresentVolume> PresentVolumes() const;
     // Sets m_folder and m_openName from m_path.
     void SplitPath();
     bool SiblingExists(const std::string& name) const;
+    // The library asked for name, which is not there.
+    void NoteMissingVolume(const std::string& name);
 
     std::string m_path;
     MvArchive* m_archive = nullptr;
@@ -94,11 +75,6 @@ private:
     std::string m_folder;
     std::string m_openName;
     std::vector<std::string> m_volumePaths;
-    std::vector<std::string> m_missingVolumes;
-    bool m_cutShort = false;
-    // The set's volumes as Run left them (PresentVolumes).
-    std::vector<PresentVolume> m_presentVolumes;
-    // The readers' error texts of this opening.
-    std::string m_readerErrors;
+    MvVolumeDiagnosis m_volumes;
     MvNameEncoding m_nameEncoding;
 };

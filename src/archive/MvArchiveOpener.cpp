@@ -81,7 +81,7 @@ MvArchiveOpener::MvArchiveOpener(MvArchiveOpenAction& action) : m_action(action)
 
 HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
 {
-    const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
+    const auto& formats = MvArchiveEngine::Instance().Library().Formats();
     m_tried.assign(formats.size(), false);
     const MvComRef<IInStream> input = OpenInput(path);
     Opened opened;
@@ -167,7 +167,7 @@ MvComRef<IInStream> MvArchiveOpener::OpenInput(const std::string& path)
 
 HRESULT MvArchiveOpener::OpenAtStart(IInStream* stream, Opened& opened)
 {
-    const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
+    const auto& formats = MvArchiveEngine::Instance().Library().Formats();
     for (std::size_t i = 0; i < formats.size(); ++i) {
         const MvArchiveFormat* format = formats[i].get();
         if (!format->MatchSignature(stream)) {
@@ -191,7 +191,7 @@ HRESULT MvArchiveOpener::OpenFurtherIn(IInStream* stream, Opened& opened)
     const std::string prefix = ReadPrefix(stream, kSearchWindow);
     const std::string_view window(prefix);
     std::vector<Candidate> candidates;
-    for (const auto& format : MvArchiveEngine::Instance().FirstLibrary().Formats()) {
+    for (const auto& format : MvArchiveEngine::Instance().Library().Formats()) {
         if ((format->Flags() & MvArchiveFormat::kFindSignature) == 0) {
             continue;
         }
@@ -254,7 +254,7 @@ bool MvArchiveOpener::FormatListsExtension(const MvArchiveFormat& format, const 
 bool MvArchiveOpener::NamesOneFormat(const std::string& path)
 {
     const std::wstring extension = ListedExtension(path);
-    const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
+    const auto& formats = MvArchiveEngine::Instance().Library().Formats();
     return std::count_if(formats.begin(), formats.end(), [&](const auto& format) {
                return FormatListsExtension(*format, extension);
            }) == 1;
@@ -266,7 +266,7 @@ HRESULT MvArchiveOpener::OpenByExtension(IInStream* stream, const std::string& p
     if (extension.empty()) {
         return S_FALSE;
     }
-    const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
+    const auto& formats = MvArchiveEngine::Instance().Library().Formats();
     for (std::size_t i = 0; i < formats.size(); ++i) {
         if (m_tried[i] || !FormatListsExtension(*formats[i], extension)) {
             continue;
@@ -282,7 +282,7 @@ HRESULT MvArchiveOpener::OpenByExtension(IInStream* stream, const std::string& p
 
 HRESULT MvArchiveOpener::OpenFallback(IInStream* stream, Opened& opened)
 {
-    const auto& formats = MvArchiveEngine::Instance().FirstLibrary().Formats();
+    const auto& formats = MvArchiveEngine::Instance().Library().Formats();
     std::size_t fallback = 0;
     while (fallback < formats.size() && formats[fallback]->Name() != MvArchiveLibrary::kFallbackFormatName) {
         ++fallback;

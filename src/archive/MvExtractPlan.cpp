@@ -45,32 +45,42 @@ private:
     std::vector<UInt32> m_parent;
 };
 
-std::uint64_t ReadNumber(const MvArchive& archive, UInt32 index, PROPID id)
-{
-    MvPropVariant value;
-    archive.ReadProperty(index, id, &value);
-    if (value.vt == VT_UI8) {
-        return value.uhVal;
-    }
-    return value.vt == VT_UI4 ? value.ulVal : 0;
-}
+// A property the reader cannot read (rather than one it does not have) leaves
+// the plan without what it rests on: the helpers below then answer false,
+// and the archive keeps the single reader.
 
-bool ReadBlock(const MvArchive& archive, UInt32 index, UInt32& block)
+// 0 for a size the reader does not know.
+bool ReadNumber(const MvArchive& archive, UInt32 index, PROPID id, std::uint64_t& number)
 {
     MvPropVariant value;
-    archive.ReadProperty(index, kpidBlock, &value);
-    if (value.vt != VT_UI4) {
+    if (archive.ReadProperty(index, id, &value) != S_OK) {
         return false;
     }
-    block = value.ulVal;
+    number = value.vt == VT_UI8 ? value.uhVal : (value.vt == VT_UI4 ? value.ulVal : 0);
     return true;
 }
 
-std::string ReadMethod(const MvArchive& archive, UInt32 index)
+// hasBlock false for an item outside any block.
+bool ReadBlock(const MvArchive& archive, UInt32 index, bool& hasBlock, UInt32& block)
 {
     MvPropVariant value;
-    archive.ReadProperty(index, kpidMethod, &value);
-    return value.vt == VT_BSTR && value.bstrVal != nullptr ? mvutf8::FromWide(value.bstrVal) : std::string();
+    if (archive.ReadProperty(index, kpidBlock, &value) != S_OK) {
+        return false;
+    }
+    hasBlock = value.vt == VT_UI4;
+    block = hasBlock ? value.ulVal : 0;
+    return true;
+}
+
+// Empty for a method the reader does not name.
+bool ReadMethod(const MvArchive& archive, UInt32 index, std::string& method)
+{
+    MvPropVariant value;
+    if (archive.ReadProperty(index, kpidMethod, &value) != S_OK) {
+        return false;
+    }
+    method = value.vt == VT_BSTR && value.bstrVal != nullptr ? mvutf8::FromWide(value.bstrVal) : std::string();
+    return true;
 }
 
 std::string Join(const std::vector<std::string>& components, std::size_t count)
@@ -143,28 +153,14 @@ std::uint64_t MvExtractPlan::DictionaryOfMethod(const std::string& method)
     return largest;
 }
 
-MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits)
-{
-    MvExtractPlan plan;
-    // A hard link needs the file it points at made before it, by its reader.
-    if (limits.readers == 1 || archive.ReopenPath().empty() || archive.HasHardLinks()) {
-        return plan;
-    }
-    const std::wstring format = archive.Format()->Name();
-    const bool sevenZip = format == L"7z";
-    if (!sevenZip && format != L"zip") {
-        return plan;
-    }
-    unsigned readers = limits.readers != 0 ? limits.readers : std::max(1u, std::thread::hardware_concurrency());
-    readers = std::min(readers, kMostReaders);
-    if (readers < 2) {
-        return plan;
-    }
+// What the items of an archive tell about sharing them out. A unit is a 7z
+// block with all its items, or an item alone.
+struct MvExtractPlan::ItemSurvey {
+    explicit ItemSurvey(UInt32 itemCount) : unitOfItem(itemCount), itemSize(itemCount) {}
 
-    // A unit is a 7z block with all its items, or an item alone.
     UnitGroups groups;
-    std::vector<UInt32> unitOfItem(archive.ItemCount());
-    std::vector<std::uint64_t> itemSize(archive.ItemCount());
+    std::vector<UInt32> unitOfItem;
+    std::vector<std::uint64_t> itemSize;
     std::vector<std::uint64_t> unitLoad;
     std::unordered_map<UInt32, UInt32> unitOfBlock;
     // Per block: the memory its decoder needs, the dictionary or the block's
@@ -175,116 +171,192 @@ MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits
     std::unordered_map<std::string, UInt32> unitAtPath;
     std::unordered_set<std::string> folders;
     std::vector<std::string> filePaths;
-    for (UInt32 index = 0; index < archive.ItemCount(); ++index) {
-        const MvArchiveItem* item = archive.GetItem(index);
-        if (item == nullptr) {
-            return plan;
-        }
-        const std::uint64_t packed = ReadNumber(archive, index, kpidPackSize);
-        const std::uint64_t unpacked = ReadNumber(archive, index, kpidSize);
-        itemSize[index] = unpacked;
-        packedTotal += packed;
-        UInt32 block = 0;
-        UInt32 unit;
-        if (sevenZip && ReadBlock(archive, index, block)) {
-            const auto found = unitOfBlock.find(block);
-            if (found == unitOfBlock.end()) {
-                unit = groups.Add();
-                unitLoad.push_back(0);
-                unitOfBlock.emplace(block, unit);
-                blockDictionary[block] = DictionaryOfMethod(ReadMethod(archive, index));
-            } else {
-                unit = found->second;
-            }
-            blockUnpacked[block] += unpacked;
-        } else {
-            unit = groups.Add();
-            unitLoad.push_back(0);
-        }
-        unitOfItem[index] = unit;
-        unitLoad[unit] += packed + kItemCost;
+};
 
-        const std::vector<std::string> components = MvArchiveExtractAction::TargetComponents(*item);
-        for (std::size_t count = components.empty() ? 0 : components.size() - 1; count > 0; --count) {
-            // Its shorter prefixes are there already when this one is.
-            if (!folders.insert(Join(components, count)).second) {
-                break;
-            }
-        }
-        std::string path = Join(components, components.size());
-        if (item->IsFolder()) {
-            folders.insert(path);
-        } else {
-            filePaths.push_back(path);
-        }
-        const auto [atPath, first] = unitAtPath.emplace(std::move(path), unit);
-        if (!first) {
-            groups.Join(unit, atPath->second);
-        }
-    }
-    for (const std::string& path : filePaths) {
-        if (folders.count(path) != 0) {
-            return plan;
-        }
-    }
-    if (sevenZip && unitOfBlock.size() < 2) {
-        return plan;
-    }
-    if (limits.readers == 0 && packedTotal < limits.minimumPackedSize) {
-        return plan;
-    }
-    std::uint64_t decoderMemory = 0;
-    for (const auto& [block, dictionary] : blockDictionary) {
-        decoderMemory = std::max(decoderMemory, std::min(dictionary, blockUnpacked[block]));
-    }
-    if (decoderMemory != 0) {
-        readers = static_cast<unsigned>(std::min<std::uint64_t>(readers, kDecoderMemoryBudget / decoderMemory));
-    }
+// Units that must stay in one share, each group's items in archive order.
+struct MvExtractPlan::ItemGroups {
+    std::vector<std::vector<UInt32>> items;
+    std::vector<std::uint64_t> load;
+};
 
-    // The groups, each in archive order.
-    std::unordered_map<UInt32, std::size_t> groupOfRoot;
-    std::vector<std::vector<UInt32>> groupItems;
-    std::vector<std::uint64_t> groupLoad;
-    std::vector<bool> unitCounted(unitLoad.size(), false);
-    for (UInt32 index = 0; index < unitOfItem.size(); ++index) {
-        const UInt32 unit = unitOfItem[index];
-        const auto [found, added] = groupOfRoot.emplace(groups.Find(unit), groupItems.size());
-        if (added) {
-            groupItems.emplace_back();
-            groupLoad.push_back(0);
-        }
-        groupItems[found->second].push_back(index);
-        if (!unitCounted[unit]) {
-            unitCounted[unit] = true;
-            groupLoad[found->second] += unitLoad[unit];
-        }
-    }
-    readers = static_cast<unsigned>(std::min<std::size_t>(readers, groupItems.size()));
+MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits)
+{
+    MvExtractPlan plan;
+    unsigned readers = ReadersWanted(archive, limits);
     if (readers < 2) {
         return plan;
     }
+    const bool sevenZip = archive.Format()->Name() == L"7z";
+    ItemSurvey survey(archive.ItemCount());
+    if (!SurveyItems(archive, sevenZip, survey) || FileStandsWhereFolderIs(survey)) {
+        return plan;
+    }
+    if (sevenZip && survey.unitOfBlock.size() < 2) {
+        return plan;
+    }
+    if (limits.readers == 0 && survey.packedTotal < limits.minimumPackedSize) {
+        return plan;
+    }
+    readers = FitDecoderMemory(survey, readers);
+    const ItemGroups groups = GroupItems(survey);
+    readers = static_cast<unsigned>(std::min<std::size_t>(readers, groups.items.size()));
+    if (readers < 2) {
+        return plan;
+    }
+    plan.ShareOut(survey, groups, readers);
+    return plan;
+}
 
+unsigned MvExtractPlan::ReadersWanted(const MvArchive& archive, const Limits& limits)
+{
+    // A hard link needs the file it points at made before it, by its reader.
+    if (limits.readers == 1 || archive.ReopenPath().empty() || archive.HasHardLinks()) {
+        return 1;
+    }
+    const std::wstring format = archive.Format()->Name();
+    if (format != L"7z" && format != L"zip") {
+        return 1;
+    }
+    const unsigned readers =
+        limits.readers != 0 ? limits.readers : std::max(1u, std::thread::hardware_concurrency());
+    return std::min(readers, kMostReaders);
+}
+
+bool MvExtractPlan::SurveyItems(const MvArchive& archive, bool sevenZip, ItemSurvey& survey)
+{
+    for (UInt32 index = 0; index < archive.ItemCount(); ++index) {
+        const MvArchiveItem* item = archive.GetItem(index);
+        if (item == nullptr) {
+            return false;
+        }
+        if (!SurveyItem(archive, index, sevenZip, survey)) {
+            return false;
+        }
+        NoteItemPath(*item, survey.unitOfItem[index], survey);
+    }
+    return true;
+}
+
+bool MvExtractPlan::SurveyItem(const MvArchive& archive, UInt32 index, bool sevenZip, ItemSurvey& survey)
+{
+    std::uint64_t packed = 0;
+    std::uint64_t unpacked = 0;
+    bool hasBlock = false;
+    UInt32 block = 0;
+    if (!ReadNumber(archive, index, kpidPackSize, packed) || !ReadNumber(archive, index, kpidSize, unpacked) ||
+        (sevenZip && !ReadBlock(archive, index, hasBlock, block))) {
+        return false;
+    }
+    survey.itemSize[index] = unpacked;
+    survey.packedTotal += packed;
+    UInt32 unit;
+    if (hasBlock) {
+        const auto found = survey.unitOfBlock.find(block);
+        if (found == survey.unitOfBlock.end()) {
+            std::string method;
+            if (!ReadMethod(archive, index, method)) {
+                return false;
+            }
+            unit = survey.groups.Add();
+            survey.unitLoad.push_back(0);
+            survey.unitOfBlock.emplace(block, unit);
+            survey.blockDictionary[block] = DictionaryOfMethod(method);
+        } else {
+            unit = found->second;
+        }
+        survey.blockUnpacked[block] += unpacked;
+    } else {
+        unit = survey.groups.Add();
+        survey.unitLoad.push_back(0);
+    }
+    survey.unitOfItem[index] = unit;
+    survey.unitLoad[unit] += packed + kItemCost;
+    return true;
+}
+
+void MvExtractPlan::NoteItemPath(const MvArchiveItem& item, UInt32 unit, ItemSurvey& survey)
+{
+    const std::vector<std::string> components = MvArchiveExtractAction::TargetComponents(item);
+    for (std::size_t count = components.empty() ? 0 : components.size() - 1; count > 0; --count) {
+        // Its shorter prefixes are there already when this one is.
+        if (!survey.folders.insert(Join(components, count)).second) {
+            break;
+        }
+    }
+    std::string path = Join(components, components.size());
+    if (item.IsFolder()) {
+        survey.folders.insert(path);
+    } else {
+        survey.filePaths.push_back(path);
+    }
+    // The same path twice: both items in one share, so the last one wins.
+    const auto [atPath, first] = survey.unitAtPath.emplace(std::move(path), unit);
+    if (!first) {
+        survey.groups.Join(unit, atPath->second);
+    }
+}
+
+bool MvExtractPlan::FileStandsWhereFolderIs(const ItemSurvey& survey)
+{
+    return std::any_of(survey.filePaths.begin(), survey.filePaths.end(),
+                       [&](const std::string& path) { return survey.folders.count(path) != 0; });
+}
+
+unsigned MvExtractPlan::FitDecoderMemory(const ItemSurvey& survey, unsigned readers)
+{
+    std::uint64_t decoderMemory = 0;
+    for (const auto& [block, dictionary] : survey.blockDictionary) {
+        decoderMemory = std::max(decoderMemory, std::min(dictionary, survey.blockUnpacked.at(block)));
+    }
+    if (decoderMemory == 0) {
+        return readers;
+    }
+    return static_cast<unsigned>(std::min<std::uint64_t>(readers, kDecoderMemoryBudget / decoderMemory));
+}
+
+MvExtractPlan::ItemGroups MvExtractPlan::GroupItems(ItemSurvey& survey)
+{
+    ItemGroups groups;
+    std::unordered_map<UInt32, std::size_t> groupOfRoot;
+    std::vector<bool> unitCounted(survey.unitLoad.size(), false);
+    for (UInt32 index = 0; index < survey.unitOfItem.size(); ++index) {
+        const UInt32 unit = survey.unitOfItem[index];
+        const auto [found, added] = groupOfRoot.emplace(survey.groups.Find(unit), groups.items.size());
+        if (added) {
+            groups.items.emplace_back();
+            groups.load.push_back(0);
+        }
+        groups.items[found->second].push_back(index);
+        if (!unitCounted[unit]) {
+            unitCounted[unit] = true;
+            groups.load[found->second] += survey.unitLoad[unit];
+        }
+    }
+    return groups;
+}
+
+void MvExtractPlan::ShareOut(const ItemSurvey& survey, const ItemGroups& groups, unsigned readers)
+{
     // The largest first, each onto the share with the least so far.
-    std::vector<std::size_t> order(groupItems.size());
+    std::vector<std::size_t> order(groups.items.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return groupLoad[a] > groupLoad[b]; });
-    plan.m_shares.assign(readers, {});
+                     [&](std::size_t a, std::size_t b) { return groups.load[a] > groups.load[b]; });
+    m_shares.assign(readers, {});
     std::vector<std::uint64_t> shareLoad(readers, 0);
     for (const std::size_t group : order) {
         const std::size_t share = static_cast<std::size_t>(
             std::min_element(shareLoad.begin(), shareLoad.end()) - shareLoad.begin());
-        shareLoad[share] += groupLoad[group];
-        auto& items = plan.m_shares[share];
-        items.insert(items.end(), groupItems[group].begin(), groupItems[group].end());
+        shareLoad[share] += groups.load[group];
+        auto& items = m_shares[share];
+        items.insert(items.end(), groups.items[group].begin(), groups.items[group].end());
     }
-    plan.m_shareSizes.assign(readers, 0);
+    m_shareSizes.assign(readers, 0);
     for (std::size_t share = 0; share < readers; ++share) {
-        auto& items = plan.m_shares[share];
+        auto& items = m_shares[share];
         std::sort(items.begin(), items.end());
         for (const UInt32 index : items) {
-            plan.m_shareSizes[share] += itemSize[index];
+            m_shareSizes[share] += survey.itemSize[index];
         }
     }
-    return plan;
 }

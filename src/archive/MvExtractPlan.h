@@ -18,6 +18,7 @@
 #include "engine/MvComTypes.h"
 
 class MvArchive;
+class MvArchiveItem;
 
 class MvExtractPlan {
 public:
@@ -46,7 +47,6 @@ public:
     // One share per reader, each in ascending index order; a single share
     // (or none) means the single reader extracting every item.
     const std::vector<std::vector<UInt32>>& Shares() const { return m_shares; }
-    std::size_t ReaderCount() const { return m_shares.size() < 2 ? 1 : m_shares.size(); }
     // The unpacked bytes of each share, as its reader's total will be.
     const std::vector<std::uint64_t>& ShareSizes() const { return m_shareSizes; }
 
@@ -55,6 +55,29 @@ public:
     static std::uint64_t DictionaryOfMethod(const std::string& method);
 
 private:
+    struct ItemSurvey;
+    struct ItemGroups;
+
+    // How many readers the archive's kind and the limits allow; below 2 for
+    // the single reader.
+    static unsigned ReadersWanted(const MvArchive& archive, const Limits& limits);
+    // Every item's unit, size and path; false when an item is missing or the
+    // reader cannot read what it says of one.
+    static bool SurveyItems(const MvArchive& archive, bool sevenZip, ItemSurvey& survey);
+    // The item's unit (its 7z block's, or its own), its sizes and its load;
+    // false when the reader cannot read them.
+    static bool SurveyItem(const MvArchive& archive, UInt32 index, bool sevenZip, ItemSurvey& survey);
+    // The folders above the item and its own path, joining its unit with
+    // the one of an earlier item at the same path.
+    static void NoteItemPath(const MvArchiveItem& item, UInt32 unit, ItemSurvey& survey);
+    // Some file stands where other items need a folder.
+    static bool FileStandsWhereFolderIs(const ItemSurvey& survey);
+    // As many readers as the decoders' memory budget allows, at most readers.
+    static unsigned FitDecoderMemory(const ItemSurvey& survey, unsigned readers);
+    static ItemGroups GroupItems(ItemSurvey& survey);
+    // The groups onto readers shares of about one load each.
+    void ShareOut(const ItemSurvey& survey, const ItemGroups& groups, unsigned readers);
+
     std::vector<std::vector<UInt32>> m_shares;
     std::vector<std::uint64_t> m_shareSizes;
 };

@@ -2,7 +2,6 @@
 
 #include "engine/MvBstr.h"
 #include "engine/MvComRef.h"
-#include "engine/MvResultCode.h"
 #include "engine/MvUtf8.h"
 #include "MvArchive.h"
 #include "MvArchiveExtractAction.h"
@@ -11,7 +10,6 @@
 #include "MvExtractPlan.h"
 #include "MvExtractSessionDelegate.h"
 #include "MvExtractedTree.h"
-#include "MvLibarchiveInArchive.h"
 
 #include <algorithm>
 #include <system_error>
@@ -81,24 +79,10 @@ MvExtractSession::Verdict MvExtractSession::Run()
     if (archive != nullptr && CreateDestination()) {
         Extract(*archive);
     }
-    if (m_verdict != Verdict::Succeeded) {
+    if (m_verdict.Get() != Verdict::Succeeded) {
         RemoveWhatThisRunCreated();
     }
-    return m_verdict;
-}
-
-void MvExtractSession::Finish(Verdict verdict, HRESULT result)
-{
-    m_verdict = verdict;
-    m_result = result;
-}
-
-void MvExtractSession::FinishWithCutVolume(HRESULT result)
-{
-    // The library asked for the volume after the last, as always; with a
-    // short volume in the set, that one is not missing.
-    m_missingVolume.clear();
-    Finish(Verdict::VolumeCutShort, result);
+    return m_verdict.Get();
 }
 
 // ---- The steps -------------------------------------------------------------
@@ -106,31 +90,14 @@ void MvExtractSession::FinishWithCutVolume(HRESULT result)
 std::unique_ptr<MvArchive> MvExtractSession::Open()
 {
     if (m_cancelRequested) {
-        Finish(Verdict::Cancelled, E_ABORT);
+        m_verdict.Finish(Verdict::Cancelled, E_ABORT);
         return nullptr;
     }
     const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(m_archivePath, this));
     action->SetNameEncoding(m_nameEncoding);
     const HRESULT opened = action->Run();
     std::unique_ptr<MvArchive> archive(action->GetArchive());
-    m_missingVolume = action->MissingVolume();
-    m_volumeAfterLast = action->MissingVolume(true);
-    m_cutVolume = action->CutVolume();
-    bool refused;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        refused = m_passwordRefused;
-    }
-    if (m_cancelRequested || (opened != S_OK && refused)) {
-        Finish(Verdict::Cancelled, opened != S_OK ? opened : E_ABORT);
-        return nullptr;
-    }
-    if (opened != S_OK) {
-        if (!m_cutVolume.empty()) {
-            FinishWithCutVolume(opened);
-        } else {
-            Finish(m_missingVolume.empty() ? Verdict::NotOpened : Verdict::VolumeMissing, opened);
-        }
+    if (m_verdict.DecideOpening(opened, m_cancelRequested, m_password.IsRefused(), action->Volumes())) {
         return nullptr;
     }
     return archive;
@@ -139,19 +106,20 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
 bool MvExtractSession::CreateDestination()
 {
     if (m_cancelRequested) {
-        Finish(Verdict::Cancelled, E_ABORT);
+        m_verdict.Finish(Verdict::Cancelled, E_ABORT);
         return false;
     }
+    int error;
     if (m_destinationGiven) {
-        m_error = MvExtractDestination::CreateWithParents(m_destination, m_createdFolder);
+        error = MvExtractDestination::CreateWithParents(m_destination, m_createdFolder);
     } else {
-        m_error = MvExtractDestination::CreateBesideArchive(m_archivePath, m_destination);
-        if (m_error == 0) {
+        error = MvExtractDestination::CreateBesideArchive(m_archivePath, m_destination);
+        if (error == 0) {
             m_createdFolder = m_destination;
         }
     }
-    if (m_error != 0) {
-        Finish(Verdict::DestinationNotCreated, MvResultCode::FromErrno(m_error));
+    if (error != 0) {
+        m_verdict.FinishWithDestinationError(error);
         return false;
     }
     return true;
@@ -165,7 +133,7 @@ void MvExtractSession::Extract(const MvArchive& archive)
     std::vector<std::vector<UInt32>> shares = plan.Shares();
     std::vector<std::unique_ptr<MvArchive>> others;
     if (shares.size() > 1 && !OpenOtherReaders(archive, shares.size() - 1, others)) {
-        Finish(Verdict::Cancelled, E_ABORT);
+        m_verdict.Finish(Verdict::Cancelled, E_ABORT);
         return;
     }
     if (others.size() + 1 != shares.size()) {
@@ -175,45 +143,26 @@ void MvExtractSession::Extract(const MvArchive& archive)
     m_readersUsed = shares.size() > 1 ? shares.size() : 1;
     for (;;) {
         const HRESULT extracted = ExtractOnce(archive, others, shares, plan.ShareSizes());
-        std::unique_lock<std::mutex> lock(m_lock);
-        if (extracted == S_OK && !m_itemFailed) {
-            // A cancel that came too late to stop anything leaves a complete folder.
-            Finish(Verdict::Succeeded, S_OK);
+        if (m_verdict.DecideAttempt(AttemptOutcome(extracted))) {
             return;
         }
-        if (m_cancelRequested || (m_passwordRefused && !m_wrongPassword)) {
-            Finish(Verdict::Cancelled, extracted != S_OK ? extracted : E_ABORT);
-            return;
+        // A wrong password: another attempt with the next one, if one comes.
+        if (AskAgainAfterWrongPassword()) {
+            continue;
         }
-        if (extracted == MvLibarchiveInArchive::kNeedsRarCodecModule) {
-            Finish(Verdict::NeedsRarCodecModule, extracted);
-            return;
-        }
-        if (m_wrongPassword) {
-            lock.unlock();
-            if (AskAgainAfterWrongPassword()) {
-                continue;
-            }
-            Finish(m_cancelRequested ? Verdict::Cancelled : Verdict::WrongPassword,
-                   m_cancelRequested ? E_ABORT : extracted);
-            return;
-        }
-        if (m_itemFailed && !m_cutVolume.empty()) {
-            FinishWithCutVolume(extracted != S_OK ? extracted : E_FAIL);
-            return;
-        }
-        if (m_itemFailed) {
-            // Items cut short in a set that lacks a volume: the volume is the cause.
-            if (m_missingVolume.empty() && m_itemCutShort) {
-                m_missingVolume = m_volumeAfterLast;
-            }
-            Finish(m_missingVolume.empty() ? Verdict::DamagedItems : Verdict::VolumeMissing,
-                   extracted != S_OK ? extracted : E_FAIL);
-            return;
-        }
-        Finish(Verdict::ExtractionFailed, extracted);
+        m_verdict.FinishWithoutPassword(extracted, m_cancelRequested);
         return;
     }
+}
+
+MvExtractVerdict::Attempt MvExtractSession::AttemptOutcome(HRESULT extracted) const
+{
+    MvExtractVerdict::Attempt attempt;
+    attempt.extracted = extracted;
+    attempt.facts = m_readers.AttemptFacts();
+    attempt.cancelled = m_cancelRequested;
+    attempt.passwordRefused = m_password.IsRefused();
+    return attempt;
 }
 
 bool MvExtractSession::OpenOtherReaders(const MvArchive& archive, std::size_t count,
@@ -239,16 +188,7 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vecto
                                       const std::vector<std::vector<UInt32>>& shares,
                                       const std::vector<std::uint64_t>& shareSizes)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_wrongPassword = false;
-        m_itemFailed = false;
-        m_itemCutShort = false;
-        m_passwordGiven = false;
-        m_firstFailure = S_OK;
-        m_failureRecorded = false;
-        m_stoppedBy = kNoReader;
-    }
+    m_readers.BeginAttempt();
     m_total = 0;
     m_completed = 0;
     HRESULT result;
@@ -261,11 +201,9 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vecto
         const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(&archive, m_destination, &reader));
         result = action->Run();
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    // The attempt is over: nobody is stopped any more, so that questions
-    // between attempts are answered.
-    m_stoppedBy = kNoReader;
-    m_passwordAnswered.notify_all();
+    m_readers.EndAttempt();
+    // Waiters read who is stopped again.
+    m_password.Wake();
     return result;
 }
 
@@ -313,11 +251,7 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
     for (std::thread& thread : threads) {
         thread.join();
     }
-    HRESULT result;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        result = m_failureRecorded ? m_firstFailure : (m_stoppedBy != kNoReader ? E_FAIL : S_OK);
-    }
+    const HRESULT result = m_readers.SharedResult();
     if (result == S_OK) {
         tree.ApplyFolderTimes();
     } else {
@@ -328,31 +262,10 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
 
 void MvExtractSession::ReaderEnded(int reader, HRESULT result)
 {
-    if (result == S_OK) {
-        return;
+    if (result != S_OK && m_readers.NoteReaderFailed(reader, result)) {
+        // Readers waiting for a password see that they are stopped.
+        m_password.Wake();
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    // A reader that another's failure stopped answers E_ABORT, which is no
-    // failure of its own.
-    if (!m_failureRecorded && !StoppedByAnother(reader)) {
-        m_failureRecorded = true;
-        m_firstFailure = result;
-    }
-    StopOthersLocked(reader);
-}
-
-void MvExtractSession::StopOthersLocked(int reader)
-{
-    if (m_stoppedBy == kNoReader) {
-        m_stoppedBy = reader;
-        m_passwordAnswered.notify_all();
-    }
-}
-
-bool MvExtractSession::StoppedByAnother(int reader) const
-{
-    const int stoppedBy = m_stoppedBy;
-    return stoppedBy != kNoReader && stoppedBy != reader;
 }
 
 void MvExtractSession::RemoveWhatThisRunCreated()
@@ -370,68 +283,46 @@ void MvExtractSession::RemoveWhatThisRunCreated()
 
 void MvExtractSession::GivePassword(const std::string& password)
 {
-    // Notified under the lock: once the lock is given back, this call no
-    // longer touches the session, which its owner may destroy as soon as Run
-    // has returned.
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_passwordRefused) {
-        return;
-    }
-    m_password = password;
-    m_passwordKnown = true;
-    m_questionPending = false;
-    m_passwordAnswered.notify_all();
+    m_password.Give(password);
 }
 
 void MvExtractSession::RefusePassword()
 {
-    // Notified under the lock, as in GivePassword.
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_passwordRefused = true;
-    m_questionPending = false;
-    m_passwordAnswered.notify_all();
+    m_password.Refuse();
 }
 
 void MvExtractSession::Cancel()
 {
-    // Notified under the lock, as in GivePassword.
-    std::lock_guard<std::mutex> lock(m_lock);
+    // Set before the hand-over is cancelled: a reader woken from its password
+    // wait finds the run cancelled. After the hand-over's call this one no
+    // longer touches the session, which its owner may destroy as soon as Run
+    // has returned.
     m_cancelRequested = true;
-    m_passwordAnswered.notify_all();
+    m_password.Cancel();
 }
 
 bool MvExtractSession::PasswordWasGiven() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_passwordGiven;
+    return m_readers.PasswordWasGiven();
 }
 
-void MvExtractSession::AskForPassword(std::unique_lock<std::mutex>& lock, bool afterWrongPassword, int reader)
+std::optional<std::string> MvExtractSession::AskForPassword(bool afterWrongPassword, int reader)
 {
-    if (m_passwordKnown || m_passwordRefused || m_cancelRequested) {
-        return;
-    }
-    if (!m_questionPending) {
+    // Called without any of the session's locks held: the delegate may answer
+    // right away.
+    auto ask = [this, afterWrongPassword] {
         if (m_delegate == nullptr) {
-            m_passwordRefused = true;
-            return;
+            m_password.Refuse();
+        } else {
+            m_delegate->PasswordNeeded(*this, afterWrongPassword);
         }
-        m_questionPending = true;
-        // The delegate may answer right away, which takes the lock.
-        lock.unlock();
-        m_delegate->PasswordNeeded(*this, afterWrongPassword);
-        lock.lock();
-    }
-    m_passwordAnswered.wait(lock, [this, reader] {
-        return m_passwordKnown || m_passwordRefused || m_cancelRequested || StoppedByAnother(reader);
-    });
+    };
+    return m_password.Ask(ask, [this, reader] { return StoppedByAnother(reader); });
 }
 
 bool MvExtractSession::AskAgainAfterWrongPassword()
 {
-    std::unique_lock<std::mutex> lock(m_lock);
-    AskForPassword(lock, true, kNoReader);
-    return m_passwordKnown && !m_cancelRequested;
+    return AskForPassword(true, kNoReader).has_value() && !m_cancelRequested;
 }
 
 HRESULT MvExtractSession::CryptoGetTextPassword(BSTR* password)
@@ -441,20 +332,19 @@ HRESULT MvExtractSession::CryptoGetTextPassword(BSTR* password)
 
 HRESULT MvExtractSession::GetPassword(BSTR* password, int reader)
 {
-    std::unique_lock<std::mutex> lock(m_lock);
     // After another reader's wrong password the question waits for the next attempt.
     if (StoppedByAnother(reader)) {
         return E_ABORT;
     }
-    AskForPassword(lock, false, reader);
-    if (!m_passwordKnown || m_cancelRequested || StoppedByAnother(reader)) {
+    const std::optional<std::string> answer = AskForPassword(false, reader);
+    if (!answer || m_cancelRequested || StoppedByAnother(reader)) {
         return E_ABORT;
     }
-    *password = mvcom::SysAllocString(mvutf8::ToWide(m_password).c_str());
+    *password = mvcom::SysAllocString(mvutf8::ToWide(*answer).c_str());
     if (*password == nullptr) {
         return E_OUTOFMEMORY;
     }
-    m_passwordGiven = true;
+    m_readers.NotePasswordGiven();
     return S_OK;
 }
 
@@ -508,35 +398,37 @@ HRESULT MvExtractSession::ItemResult(Int32 operationResult, int reader)
     if (!IsDamagedResult(operationResult)) {
         return S_OK;
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    // Results that come after another reader's failure do not count: the
-    // verdict is the first failure's.
-    if (StoppedByAnother(reader)) {
-        return E_ABORT;
-    }
-    StopOthersLocked(reader);
-    if (operationResult == NResult::kWrongPassword) {
-        // Forgotten, so that the next attempt asks again.
-        m_wrongPassword = true;
-        m_passwordKnown = false;
-        m_password.clear();
-        return E_FAIL;
-    }
-    // A damaged item must not let the extraction pass for a success.
-    m_itemFailed = true;
-    m_itemCutShort = m_itemCutShort || operationResult == NResult::kUnexpectedEnd;
-    return E_FAIL;
+    return NoteDamagedItem(operationResult, reader);
 }
 
 HRESULT MvExtractSession::ReportedItemResult(Int32 operationResult, int reader)
 {
     if (IsDamagedResult(operationResult)) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (!StoppedByAnother(reader)) {
-            m_itemFailed = true;
-            m_itemCutShort = m_itemCutShort || operationResult == NResult::kUnexpectedEnd;
-            StopOthersLocked(reader);
+        // Told after the item, not in answer to it: counts as damage whatever
+        // its kind, and its reader goes on.
+        if (m_readers.NoteDamagedItem(reader, false, operationResult == NResult::kUnexpectedEnd) ==
+            MvReaderCoordination::Noted::StoppedOthers) {
+            m_password.Wake();
         }
     }
     return S_OK;
+}
+
+HRESULT MvExtractSession::NoteDamagedItem(Int32 operationResult, int reader)
+{
+    const bool wrongPassword = operationResult == NResult::kWrongPassword;
+    const MvReaderCoordination::Noted noted =
+        m_readers.NoteDamagedItem(reader, wrongPassword, operationResult == NResult::kUnexpectedEnd);
+    if (noted == MvReaderCoordination::Noted::StoppedByAnother) {
+        return E_ABORT;
+    }
+    if (wrongPassword) {
+        // Forgotten, so that the next attempt asks again.
+        m_password.Forget();
+    }
+    if (noted == MvReaderCoordination::Noted::StoppedOthers) {
+        m_password.Wake();
+    }
+    // A damaged item must not let the extraction pass for a success.
+    return E_FAIL;
 }

@@ -14,50 +14,35 @@
 // other public operations may be called from any thread meanwhile. The
 // delegate is called on the thread of Run or on a reader's thread, never on
 // two threads at once for progress, and a password is asked once for all.
+//
+// The state is in three pieces, each with its own rule: the password
+// hand-over (its own lock, any thread), the readers' coordination during an
+// attempt (its own lock and atomics, the readers' threads and the running
+// one), and the verdict (the running thread alone).
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/MvQuestionHandOver.h"
 #include "MvArchiveExtractActionDelegate.h"
 #include "MvArchiveOpenActionDelegate.h"
+#include "MvExtractVerdict.h"
 #include "MvNameEncoding.h"
+#include "MvReaderCoordination.h"
 
 class MvArchive;
 class MvExtractSessionDelegate;
 
 class MvExtractSession : private MvArchiveOpenActionDelegate {
 public:
-    enum class Verdict {
-        NotRun,
-        Succeeded,
-        // Cancel, or a refused password question.
-        Cancelled,
-        // No format took the file, its headers are damaged, or the library
-        // rejected the password that protects them.
-        NotOpened,
-        DestinationNotCreated,
-        // Items came out damaged (what `7z t` calls data or CRC errors); with
-        // a password given, a wrong password looks like this too.
-        DamagedItems,
-        // The library rejected the password, and no other one came.
-        WrongPassword,
-        // The extraction itself failed: a file could not be written, say.
-        ExtractionFailed,
-        // A volume of the set is missing (MissingVolume names it), and the
-        // open failed or items came out cut short.
-        VolumeMissing,
-        // Encrypted RAR, and no RAR codec module to decrypt it.
-        NeedsRarCodecModule,
-        // The set failed, and one of its volumes is shorter than the others
-        // before the last (CutVolume names it): an incomplete download or copy.
-        VolumeCutShort,
-    };
+    // What each verdict means is told in MvExtractVerdict.
+    using Verdict = MvExtractVerdict::Kind;
 
     // Without a destination set, the items go into a new folder beside the
     // archive. delegate may be null: passwords are then refused.
@@ -92,20 +77,20 @@ public:
     std::uint64_t Completed() const { return m_completed; }
 
     // After Run.
-    Verdict GetVerdict() const { return m_verdict; }
+    Verdict GetVerdict() const { return m_verdict.Get(); }
     // The library's code of the step that failed (E_ABORT for a cancel), or
     // E_FAIL for a folder that could not be made; S_OK on success.
-    HRESULT Result() const { return m_result; }
+    HRESULT Result() const { return m_verdict.Result(); }
     // The errno of a folder that could not be made or written.
-    int Error() const { return m_error; }
+    int Error() const { return m_verdict.Error(); }
     // The folder extracted into; after DestinationNotCreated the one that
     // could not be made.
     const std::string& Destination() const { return m_destination; }
     // The file name of a volume of the set that the opening needed and did
     // not find; empty when none was missing.
-    const std::string& MissingVolume() const { return m_missingVolume; }
+    const std::string& MissingVolume() const { return m_verdict.MissingVolume(); }
     // The file name of the volume that VolumeCutShort blames.
-    const std::string& CutVolume() const { return m_cutVolume; }
+    const std::string& CutVolume() const { return m_verdict.CutVolume(); }
     // A password was handed to the library in the last attempt, so damaged
     // items may be a wrong password's doing.
     bool PasswordWasGiven() const;
@@ -115,8 +100,7 @@ public:
 private:
     // One reader's delegate during the extraction.
     class Reader;
-    // Not a reader: the thread of Run, opening or between attempts.
-    static constexpr int kNoReader = -1;
+    static constexpr int kNoReader = MvReaderCoordination::kNoReader;
 
     // The library's questions while opening, on the thread of Run.
     HRESULT SetTotal(const UInt64* files, const UInt64* bytes) override;
@@ -142,20 +126,19 @@ private:
     HRESULT ExtractShared(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
                           const std::vector<std::vector<UInt32>>& shares,
                           const std::vector<std::uint64_t>& shareSizes);
+    // The facts of the attempt that just ended, for the verdict.
+    MvExtractVerdict::Attempt AttemptOutcome(HRESULT extracted) const;
     // A reader's extraction ended with result.
     void ReaderEnded(int reader, HRESULT result);
-    // With m_lock held: stops the other readers of this attempt, unless one
-    // stopped them already.
-    void StopOthersLocked(int reader);
-    bool StoppedByAnother(int reader) const;
+    // A damaged item result of reader's: E_ABORT when another reader's
+    // failure came first, E_FAIL otherwise.
+    HRESULT NoteDamagedItem(Int32 operationResult, int reader);
+    bool StoppedByAnother(int reader) const { return m_readers.StoppedByAnother(reader); }
+    // The held password, or the delegate's answer; empty when refused,
+    // cancelled or (reader) stopped by another reader meanwhile.
+    std::optional<std::string> AskForPassword(bool afterWrongPassword, int reader);
     // Asks for another password after a wrong one; false when none came.
     bool AskAgainAfterWrongPassword();
-    // Waits, with lock held on m_lock, until the pending question is answered
-    // (or reader is stopped); asks the delegate unless a question is pending.
-    void AskForPassword(std::unique_lock<std::mutex>& lock, bool afterWrongPassword, int reader);
-    void Finish(Verdict verdict, HRESULT result);
-    // VolumeCutShort, and no volume named missing.
-    void FinishWithCutVolume(HRESULT result);
     void RemoveWhatThisRunCreated();
 
     const std::string m_archivePath;
@@ -164,36 +147,18 @@ private:
     MvNameEncoding m_nameEncoding;
     unsigned m_readerCount = 0;
 
-    // Guards the password state, the attempt's item flags and its first
-    // failure below, between the readers, the running thread and whoever
-    // answers or cancels.
-    mutable std::mutex m_lock;
-    // On m_lock: notified when a password has been given or refused, the run
-    // cancelled or the readers stopped.
-    std::condition_variable m_passwordAnswered;
-    std::string m_password;
-    bool m_passwordKnown = false;
-    // The delegate has been asked and not answered yet: other readers wait
-    // for that answer rather than ask again.
-    bool m_questionPending = false;
-    // The result of the reader whose failure ended the attempt.
-    HRESULT m_firstFailure = S_OK;
-    bool m_failureRecorded = false;
-    // Once refused, no question is asked again.
-    bool m_passwordRefused = false;
-    bool m_wrongPassword = false;
-    bool m_itemFailed = false;
-    // An item ended before its data did (the set may lack its last volume).
-    bool m_itemCutShort = false;
-    bool m_passwordGiven = false;
+    // The password between whoever answers and every reader that needs it;
+    // one question is open at a time, a given password is held until the
+    // library rejects it, and a refusal or a cancel ends every question.
+    MvQuestionHandOver<std::string> m_password;
+    // The readers of the current attempt: who failed first and stopped the
+    // others, and what the attempt found out about its items.
+    MvReaderCoordination m_readers;
 
-    // Set by Cancel on any thread, read by the running thread; written under
-    // m_lock too, so that a password wait cannot miss it.
+    // Set by Cancel on any thread, read by the running thread and the
+    // readers at each of the library's calls; the password hand-over is
+    // cancelled after it is set, so that a password wait cannot miss it.
     std::atomic<bool> m_cancelRequested{false};
-    // The reader whose failure stopped the attempt's other readers (kNoReader
-    // while none did); written under m_lock, read by the readers at each of
-    // the library's calls without it.
-    std::atomic<int> m_stoppedBy{kNoReader};
     // Sums over the readers, which add to them; read by any thread.
     std::atomic<std::uint64_t> m_total{0};
     std::atomic<std::uint64_t> m_completed{0};
@@ -202,17 +167,8 @@ private:
 
     // The running thread's own; read by others only after Run has returned.
     std::string m_destination;
-    std::string m_missingVolume;
-    // The volume asked for after the last one found; missing only if items
-    // then come out cut short.
-    std::string m_volumeAfterLast;
-    // A volume shorter than the set's others before the last; blamed only
-    // when the set fails.
-    std::string m_cutVolume;
     // The highest folder this run made; empty when it made none.
     std::string m_createdFolder;
     std::size_t m_readersUsed = 0;
-    Verdict m_verdict = Verdict::NotRun;
-    HRESULT m_result = S_OK;
-    int m_error = 0;
+    MvExtractVerdict m_verdict;
 };

@@ -3,8 +3,6 @@
 #include "MvArchiveFormat.h"
 #include "MvComRef.h"
 #include "MvExternalCodec.h"
-#include "MvFileInStream.h"
-#include "MvFileBase.h"
 #include "MvReaderDamage.h"
 #include "mv_com_config.h"
 
@@ -27,14 +25,12 @@ MvArchiveEngine& MvArchiveEngine::Instance()
 
 MvArchiveEngine::MvArchiveEngine()
 {
-    auto library = std::make_unique<MvArchiveLibrary>();
-    library->Load(kLibraryName);
-    m_firstLibrary = library.get();
-    m_libraries.push_back(std::move(library));
+    m_library = std::make_unique<MvArchiveLibrary>();
+    m_library->Load(kLibraryName);
 
     m_codecBridge = MvComRef<MvExternalCodec>(new MvExternalCodec());
-    m_codecBridge->LoadModule(CodecModulePath(*m_firstLibrary));
-    m_firstLibrary->SetCodecs(m_codecBridge.Get());
+    m_codecBridge->LoadModule(CodecModulePath(*m_library));
+    m_library->SetCodecs(m_codecBridge.Get());
 }
 
 std::string MvArchiveEngine::CodecModulePath(const MvArchiveLibrary& library)
@@ -50,42 +46,6 @@ std::string MvArchiveEngine::CodecModulePath(const MvArchiveLibrary& library)
         folder += '/';
     }
     return folder + kCodecModuleName;
-}
-
-const MvArchiveFormat* MvArchiveEngine::FindFormatForFile(const wchar_t* path) const
-{
-    return FindFormatForFile(MvFileBase::ToFileSystemPath(path));
-}
-
-const MvArchiveFormat* MvArchiveEngine::FindFormatForFile(const std::string& path) const
-{
-    for (const auto& library : m_libraries) {
-        if (const MvArchiveFormat* format = library->FindFormatForFile(path)) {
-            return format;
-        }
-    }
-    return nullptr;
-}
-
-HRESULT MvArchiveEngine::OpenArchive(const wchar_t* path, IArchiveOpenCallback* callback,
-                                     const MvArchiveFormat** format, IInArchive** reader) const
-{
-    return OpenArchive(MvFileBase::ToFileSystemPath(path), callback, format, reader);
-}
-
-HRESULT MvArchiveEngine::OpenArchive(const std::string& path, IArchiveOpenCallback* callback,
-                                     const MvArchiveFormat** format, IInArchive** reader,
-                                     UInt64* archiveSize) const
-{
-    *format = FindFormatForFile(path);
-    if (*format == nullptr) {
-        return E_FAIL;
-    }
-    const MvComRef<MvFileInStream> stream(new MvFileInStream(path.c_str()));
-    if (archiveSize != nullptr) {
-        *archiveSize = MvStreamSize(stream.Get());
-    }
-    return OpenWithFormat(stream.Get(), *format, callback, reader);
 }
 
 HRESULT MvArchiveEngine::OpenWithFormat(IInStream* stream, const MvArchiveFormat* format,
@@ -145,10 +105,10 @@ bool MvArchiveEngine::OffersRarDecoders(const MvExternalCodec& codecs)
 
 IOutArchive* MvArchiveEngine::CreateSevenZipOutArchive() const
 {
-    return m_firstLibrary->CreateOutArchive(CLSID_CFormat7z);
+    return m_library->CreateOutArchive(CLSID_CFormat7z);
 }
 
 IOutArchive* MvArchiveEngine::CreateZipOutArchive() const
 {
-    return m_firstLibrary->CreateOutArchive(CLSID_CFormatZip);
+    return m_library->CreateOutArchive(CLSID_CFormatZip);
 }

@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "MvArchiveLibrary.h"
 #include "MvComRef.h"
@@ -19,24 +18,16 @@ class MvArchiveEngine {
 public:
     static MvArchiveEngine& Instance();
 
-    const MvArchiveFormat* FindFormatForFile(const wchar_t* path) const;
-    const MvArchiveFormat* FindFormatForFile(const std::string& path) const;
-    // Both hand the caller a reference to the opened reader; OpenArchive also
-    // names the format it chose from the file name.
-    HRESULT OpenArchive(const wchar_t* path, IArchiveOpenCallback* callback,
-                        const MvArchiveFormat** format, IInArchive** reader) const;
-    // The path as the file system's bytes, whatever they are; archiveSize, when
-    // given, receives the file's size (kMvUnknownSize when it cannot be read).
-    HRESULT OpenArchive(const std::string& path, IArchiveOpenCallback* callback, const MvArchiveFormat** format,
-                        IInArchive** reader, UInt64* archiveSize = nullptr) const;
-    // damage, when given, receives what the reader told of an archive it
-    // could not open whole.
+    // Hands the caller a reference to the opened reader in out; damage, when
+    // given, receives what the reader told of an archive it could not open
+    // whole.
     HRESULT OpenWithFormat(IInStream* stream, const MvArchiveFormat* format, IArchiveOpenCallback* callback,
                            IInArchive** out, MvOpenDamage* damage = nullptr) const;
     IOutArchive* CreateSevenZipOutArchive() const;
     IOutArchive* CreateZipOutArchive() const;
 
-    const MvArchiveLibrary& FirstLibrary() const { return *m_firstLibrary; }
+    // The library and its format registry.
+    const MvArchiveLibrary& Library() const { return *m_library; }
     // Whether a codec module beside the library adds methods (the RAR decoders).
     bool HasCodecModule() const;
     // Whether a loaded codec module offers every RAR decoder (RAR 1.5 to 5),
@@ -55,10 +46,10 @@ private:
     MvArchiveEngine();
     ~MvArchiveEngine() = delete;
 
-    MvArchiveLibrary* m_firstLibrary = nullptr;
+    // Never unloaded: the engine is never destroyed.
+    std::unique_ptr<MvArchiveLibrary> m_library;
     // The library keeps the bridge for the rest of the process without
     // counting it; the engine is never destroyed, so this reference is the
     // one that keeps it alive.
     MvComRef<MvExternalCodec> m_codecBridge;
-    std::vector<std::unique_ptr<MvArchiveLibrary>> m_libraries;
 };

@@ -163,7 +163,7 @@ TEST(MvArchiveDetectionFailureTest, DataThatNoFormatOpensIsNoArchive)
 TEST(MvArchiveDetectionFlagsTest, HandlerFlagsSayWhereToSearch)
 {
     std::map<std::wstring, UInt32> flags;
-    for (const auto& format : MvArchiveEngine::Instance().FirstLibrary().Formats()) {
+    for (const auto& format : MvArchiveEngine::Instance().Library().Formats()) {
         flags[format->Name()] = format->Flags();
     }
     for (const wchar_t* name : {L"7z", L"zip", L"Rar", L"Rar5", L"Cab"}) {

@@ -58,7 +58,7 @@ Extraction Extract(const fs::path& archive, const fs::path& destination)
     if (outcome.opened == S_OK) {
         outcome.extracted = mvarchivetest::ExtractArchive(*opened, destination, &delegate);
     }
-    outcome.missingVolume = action->MissingVolume();
+    outcome.missingVolume = action->Volumes().Missing();
     outcome.results = delegate.OperationResults();
     outcome.transcript = delegate.Transcript();
     return outcome;

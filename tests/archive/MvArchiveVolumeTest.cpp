@@ -105,7 +105,7 @@ TEST_P(MvArchiveVolumeTest, AMissingVolumeFailsAndIsNamed)
         const bool damaged = std::any_of(delegate.OperationResults().begin(), delegate.OperationResults().end(),
                                          [](Int32 r) { return r != NArchive::NExtract::NOperationResult::kOK; });
         EXPECT_TRUE(opened != S_OK || extracted != S_OK || damaged) << "a cut set passed for whole";
-        EXPECT_EQ(action->MissingVolume(), Volume(2).filename().string());
+        EXPECT_EQ(action->Volumes().Missing(), Volume(2).filename().string());
     }
 }
 
@@ -293,8 +293,8 @@ TEST(MvArchiveOpenVolumeCallbackTest, HandsOutSiblingsOfTheArchiveFolderOnly)
     }
     // Asked for and not there, yet nothing says the set goes on: the library
     // asks for the volume after the last one just to learn that the set ended.
-    EXPECT_EQ(action->MissingVolume(), "");
-    EXPECT_EQ(action->MissingVolume(true), "x.part3.rar");
+    EXPECT_EQ(action->Volumes().Missing(), "");
+    EXPECT_EQ(action->Volumes().Missing(true), "x.part3.rar");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/MvArchiveFormat.h"
 #include "engine/MvComRef.h"
 #include "engine/MvExternalCodec.h"
+#include "engine/MvFileInStream.h"
 #include "engine/MvUtf8.h"
 
 namespace {
@@ -43,10 +44,15 @@ struct Opened {
 Opened OpenWithTheLibrary(const fs::path& path)
 {
     Opened opened;
+    opened.format = MvArchiveEngine::Instance().Library().FindFormatForFile(path.string());
+    EXPECT_NE(opened.format, nullptr) << path;
+    if (opened.format == nullptr) {
+        return opened;
+    }
     const MvComRef<MvArchiveOpenAction> callback(new MvArchiveOpenAction(path.string(), nullptr));
+    const MvComRef<MvFileInStream> stream(new MvFileInStream(path.string().c_str()));
     IInArchive* reader = nullptr;
-    EXPECT_EQ(MvArchiveEngine::Instance().OpenArchive(path.string(), callback.Get(), &opened.format, &reader),
-              S_OK)
+    EXPECT_EQ(MvArchiveEngine::Instance().OpenWithFormat(stream.Get(), opened.format, callback.Get(), &reader), S_OK)
         << path;
     opened.reader = MvComRef<IInArchive>::Adopt(reader);
     return opened;

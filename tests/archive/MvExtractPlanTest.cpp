@@ -42,6 +42,12 @@ protected:
         return m_work / name;
     }
 
+    // A single share, or none, is the single reader.
+    static std::size_t ReaderCount(const MvExtractPlan& plan)
+    {
+        return plan.Shares().size() < 2 ? 1 : plan.Shares().size();
+    }
+
     MvExtractPlan Plan(const fs::path& archive, unsigned readers)
     {
         m_opened = mvarchivetest::OpenArchive(archive, nullptr);
@@ -86,14 +92,14 @@ protected:
 TEST_F(ExtractPlan, AZipIsSharedOutEvenlyByPackedSize)
 {
     const MvExtractPlan plan = Plan(SevenZip("data.zip", {"-tzip", "-mx=0"}), 2);
-    ASSERT_EQ(plan.ReaderCount(), 2u);
+    ASSERT_EQ(ReaderCount(plan), 2u);
     ExpectEveryItemOnce(plan);
     // Stored items of 3000 to 9000 bytes: the greedy shares differ by less than the largest.
     std::uint64_t loads[2] = {0, 0};
     for (std::size_t share = 0; share < 2; ++share) {
         for (const UInt32 index : plan.Shares()[share]) {
             MvPropVariant size;
-            m_opened.archive->ReadProperty(index, kpidPackSize, &size);
+            ASSERT_EQ(m_opened.archive->ReadProperty(index, kpidPackSize, &size), S_OK);
             ASSERT_EQ(size.vt, VT_UI8);
             loads[share] += size.uhVal;
         }
@@ -104,12 +110,12 @@ TEST_F(ExtractPlan, AZipIsSharedOutEvenlyByPackedSize)
 TEST_F(ExtractPlan, TheItemsOfOneSolidBlockStayTogether)
 {
     const MvExtractPlan plan = Plan(SevenZip("blocks.7z", {"-t7z", "-ms=2f"}), 3);
-    ASSERT_EQ(plan.ReaderCount(), 3u);
+    ASSERT_EQ(ReaderCount(plan), 3u);
     ExpectEveryItemOnce(plan);
     std::map<UInt32, std::set<std::size_t>> sharesOfBlock;
     for (UInt32 index = 0; index < m_opened.archive->ItemCount(); ++index) {
         MvPropVariant block;
-        m_opened.archive->ReadProperty(index, kpidBlock, &block);
+        ASSERT_EQ(m_opened.archive->ReadProperty(index, kpidBlock, &block), S_OK);
         ASSERT_EQ(block.vt, VT_UI4);
         sharesOfBlock[block.ulVal].insert(ShareOf(plan, index));
     }
@@ -127,7 +133,7 @@ TEST_F(ExtractPlan, ItemsAtTheSamePathStayInOneShare)
                                                       {"./same.txt", "second"},
                                                       {"c.txt", "c"}}),
                                     2);
-    ASSERT_EQ(plan.ReaderCount(), 2u);
+    ASSERT_EQ(ReaderCount(plan), 2u);
     ExpectEveryItemOnce(plan);
     EXPECT_EQ(ShareOf(plan, 0), ShareOf(plan, 3));
 }
@@ -159,7 +165,7 @@ TEST_P(ExtractPlanSingle, KeepsOneReader)
 {
     const SingleCase& c = GetParam();
     const MvExtractPlan plan = Plan(c.make(*this), c.readers);
-    EXPECT_EQ(plan.ReaderCount(), 1u);
+    EXPECT_EQ(ReaderCount(plan), 1u);
     EXPECT_LE(plan.Shares().size(), 1u);
 }
 
@@ -195,7 +201,7 @@ TEST_F(ExtractPlan, LeftToTheMachineALargeEnoughZipGetsEveryCore)
     MvExtractPlan::Limits limits;
     limits.minimumPackedSize = 1000;
     const MvExtractPlan plan = MvExtractPlan::Make(*m_opened.archive, limits);
-    EXPECT_EQ(plan.ReaderCount(),
+    EXPECT_EQ(ReaderCount(plan),
               std::min<std::size_t>({std::thread::hardware_concurrency(), MvExtractPlan::kMostReaders, 7}));
     ExpectEveryItemOnce(plan);
 }

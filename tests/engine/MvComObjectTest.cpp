@@ -124,7 +124,7 @@ protected:
                 AnswerOf<ICryptoGetTextPassword2>("ICryptoGetTextPassword2", open),
             }));
 
-        auto* extract = new MvArchiveExtractAction(nullptr, (m_dir / "dest").wstring(), nullptr);
+        auto* extract = new MvArchiveExtractAction(nullptr, (m_dir / "dest").string(), nullptr);
         m_subjects.push_back(MakeSubject<IArchiveExtractCallback>(
             "MvArchiveExtractAction", extract,
             {

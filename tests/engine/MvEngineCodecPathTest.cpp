@@ -57,7 +57,7 @@ TEST(EngineCodecPathTest, PlantedModuleInTheWorkingFolderIsNotLoaded)
     }
     EXPECT_FALSE(fs::exists(marker)) << "the planted module ran";
     EXPECT_FALSE(IsLoaded(planted));
-    const MvArchiveLibrary& library = MvArchiveEngine::Instance().FirstLibrary();
+    const MvArchiveLibrary& library = MvArchiveEngine::Instance().Library();
     EXPECT_EQ(library.Folder(), MV_SEVEN_ZIP_DIR);
     EXPECT_EQ(MvArchiveEngine::CodecModulePath(library), std::string(MV_SEVEN_ZIP_DIR) + "/Codecs/Rar.so");
     EXPECT_FALSE(library.Formats().empty());

@@ -22,7 +22,7 @@ constexpr std::size_t kMissing = static_cast<std::size_t>(-1);
 
 const MvArchiveLibrary& Library()
 {
-    return MvArchiveEngine::Instance().FirstLibrary();
+    return MvArchiveEngine::Instance().Library();
 }
 
 // Formats by name: their places in the list differ between builds of the
@@ -112,7 +112,7 @@ protected:
 
     static const MvArchiveFormat* Find(const fs::path& path)
     {
-        return MvArchiveEngine::Instance().FindFormatForFile(path.wstring().c_str());
+        return MvArchiveEngine::Instance().Library().FindFormatForFile(path.wstring().c_str());
     }
 
     static std::size_t FoundIndex(const fs::path& path)

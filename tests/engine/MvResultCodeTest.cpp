@@ -74,7 +74,7 @@ TEST(PasswordWithoutOwnerTest, EveryPasswordQuestionIsRefused)
     EXPECT_EQ(open->CryptoGetTextPassword(&password), E_ABORT);
     Int32 defined = 7;
     EXPECT_EQ(open->CryptoGetTextPassword2(&defined, &password), E_ABORT);
-    const MvComRef<MvArchiveExtractAction> extract(new MvArchiveExtractAction(nullptr, L"/nonexistent", nullptr));
+    const MvComRef<MvArchiveExtractAction> extract(new MvArchiveExtractAction(nullptr, std::string("/nonexistent"), nullptr));
     EXPECT_EQ(extract->CryptoGetTextPassword(&password), E_ABORT);
     EXPECT_EQ(password, nullptr);
 }
