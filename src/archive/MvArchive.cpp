@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr UInt32 kAllItems = 0xFFFFFFFFu;
-
 // The library turns the local (DOS) times of ZIP items into file times with
 // the C library's localtime, whose result is one buffer for the whole process.
 // Guards that buffer: readers of archives on several threads read time
@@ -137,7 +135,7 @@ const MvArchiveItem* MvArchive::GetItem(UInt32 index) const
 
 HRESULT MvArchive::ExtractAll(IArchiveExtractCallback* callback) const
 {
-    return m_reader->Extract(nullptr, kAllItems, 0, callback);
+    return m_reader->Extract(nullptr, kMvAllItems, 0, callback);
 }
 
 HRESULT MvArchive::ExtractItems(const std::vector<UInt32>& indices, IArchiveExtractCallback* callback) const

@@ -18,7 +18,6 @@ namespace {
 
 namespace NResult = NArchive::NExtract::NOperationResult;
 
-constexpr Int32 kAskSkip = 2;
 // Unix mode bits travel in the upper half of kpidAttrib when this bit is set.
 constexpr UInt32 kAttribUnixExtension = 0x8000;
 constexpr UInt32 kExecuteBits = 0111;
@@ -138,7 +137,7 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
     return MvBoundaryGuard([&]() -> HRESULT {
         // An item the library never reported on did not arrive whole.
         DiscardPending();
-        if (askExtractMode == kAskSkip) {
+        if (askExtractMode == NArchive::NExtract::NAskMode::kSkip) {
             return S_OK;
         }
         const MvArchiveItem* item = m_archive->GetItem(index);

@@ -42,11 +42,6 @@ bool IsPlainFileName(const std::string& name)
 
 }  // namespace
 
-MvArchiveOpenAction::MvArchiveOpenAction(const std::wstring& path, MvArchiveOpenActionDelegate* delegate)
-    : MvArchiveOpenAction(MvFileBase::ToFileSystemPath(path), delegate)
-{
-}
-
 MvArchiveOpenAction::MvArchiveOpenAction(std::string path, MvArchiveOpenActionDelegate* delegate)
     : m_path(std::move(path)), m_delegate(delegate)
 {

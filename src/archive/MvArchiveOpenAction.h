@@ -26,7 +26,6 @@ class MvArchiveOpenAction : public IArchiveOpenCallback,
                             public ICryptoGetTextPassword2,
                             public MvIUnknownImpl<MvArchiveOpenAction> {
 public:
-    MvArchiveOpenAction(const std::wstring& path, MvArchiveOpenActionDelegate* delegate);
     // The path as the file system's bytes, whatever they are.
     MvArchiveOpenAction(std::string path, MvArchiveOpenActionDelegate* delegate);
 

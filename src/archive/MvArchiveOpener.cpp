@@ -29,7 +29,6 @@ constexpr std::size_t kShortestSearchedSignature = 4;
 // file full of false hits costs a bounded number of opening attempts.
 constexpr std::size_t kHitsPerSignature = 4;
 constexpr std::size_t kMostCandidates = 32;
-constexpr UInt32 kSeekSet = 0;
 
 // Extensions used for a format that the library lists under another one:
 // .tlz is the old name of a tar in an LZMA stream.
@@ -56,7 +55,7 @@ std::string ReadPrefix(IInStream* stream, std::size_t limit)
 {
     std::string bytes(limit, '\0');
     std::size_t filled = 0;
-    stream->Seek(0, kSeekSet, nullptr);
+    stream->Seek(0, kMvSeekSet, nullptr);
     while (filled < limit) {
         UInt32 processed = 0;
         const auto chunk = static_cast<UInt32>(std::min<std::size_t>(limit - filled, 1u << 20));
@@ -66,7 +65,7 @@ std::string ReadPrefix(IInStream* stream, std::size_t limit)
         filled += processed;
     }
     bytes.resize(filled);
-    stream->Seek(0, kSeekSet, nullptr);
+    stream->Seek(0, kMvSeekSet, nullptr);
     return bytes;
 }
 
@@ -297,7 +296,7 @@ HRESULT MvArchiveOpener::OpenFallback(IInStream* stream, Opened& opened)
 HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened)
 {
     m_action.BeginAttempt();
-    stream->Seek(0, kSeekSet, nullptr);
+    stream->Seek(0, kMvSeekSet, nullptr);
     IInArchive* created = nullptr;
     MvOpenDamage damage;
     const HRESULT result = MvArchiveEngine::Instance().OpenWithFormat(stream, format, &m_action, &created, &damage);

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char32_t kFirstEscape = 0xEF80;
-constexpr char32_t kLastEscape = 0xEFFF;
 // The detector has seen enough after this much; an archive of a million names
 // costs no more than one of thousands.
 constexpr std::size_t kSampleLimit = 256 * 1024;
@@ -161,8 +159,8 @@ std::string MvItemNameDecoder::RecoverBytes(const std::wstring& text, bool chars
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<char32_t>(static_cast<std::uint32_t>(text[i]));
-        if (c >= kFirstEscape && c <= kLastEscape) {
-            bytes.push_back(static_cast<char>(c - 0xEF00));
+        if (c >= mvutf8::kFirstByteEscape && c <= mvutf8::kLastByteEscape) {
+            bytes.push_back(static_cast<char>(c - mvutf8::kByteEscapeBase));
         } else if (c < 0x80 || (charsAreBytes && c < 0x100)) {
             bytes.push_back(static_cast<char>(c));
         } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&

@@ -13,9 +13,6 @@ namespace {
 
 namespace NResult = NArchive::NExtract::NOperationResult;
 
-constexpr UInt32 kAllItems = 0xFFFFFFFFu;
-constexpr Int32 kAskExtract = 0;
-constexpr Int32 kAskTest = 1;
 constexpr std::size_t kBufferSize = 1u << 18;
 
 HRESULT WriteAll(ISequentialOutStream* out, const char* data, std::size_t size)
@@ -231,7 +228,7 @@ HRESULT MvLibarchiveInArchive::Extract(const UInt32* indices, UInt32 numItems, I
 {
     UInt32 count = 0;
     m_listing->GetNumberOfItems(&count);
-    std::vector<bool> wanted(count, indices == nullptr && numItems == kAllItems);
+    std::vector<bool> wanted(count, indices == nullptr && numItems == kMvAllItems);
     for (UInt32 i = 0; indices != nullptr && i < numItems; ++i) {
         if (indices[i] < count) {
             wanted[indices[i]] = true;
@@ -258,7 +255,7 @@ HRESULT MvLibarchiveInArchive::Extract(const UInt32* indices, UInt32 numItems, I
     }
     std::vector<bool> done(count, false);
     MvLibarchiveReader reader(m_volumePaths);
-    ExtractRun run(extractCallback, testMode != 0 ? kAskTest : kAskExtract);
+    ExtractRun run(extractCallback, testMode != 0 ? NArchive::NExtract::NAskMode::kTest : NArchive::NExtract::NAskMode::kExtract);
     MvLibarchiveReader::Next next;
     for (UInt32 ordinal = 0; (next = reader.NextEntry()) == MvLibarchiveReader::Next::Entry; ++ordinal) {
         const UInt32 index = MatchEntry(reader.Path(), ordinal, byPath, done);

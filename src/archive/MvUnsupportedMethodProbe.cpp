@@ -8,8 +8,6 @@ namespace {
 
 namespace NResult = NArchive::NExtract::NOperationResult;
 
-constexpr UInt32 kAllItems = 0xFFFFFFFFu;
-constexpr Int32 kTest = 1;
 // Progress within one item beyond this means the library is decoding it. A
 // little slack, should a reader count the bytes it steps over.
 constexpr UInt64 kDecodingSeen = 1u << 16;
@@ -19,7 +17,7 @@ constexpr UInt64 kDecodingSeen = 1u << 16;
 bool MvUnsupportedMethodProbe::LibraryLacksMethods(IInArchive* reader)
 {
     const MvComRef<MvUnsupportedMethodProbe> probe(new MvUnsupportedMethodProbe(reader));
-    reader->Extract(nullptr, kAllItems, kTest, probe.Get());
+    reader->Extract(nullptr, kMvAllItems, NArchive::NExtract::NAskMode::kTest, probe.Get());
     return probe->Unsupported();
 }
 

@@ -15,7 +15,6 @@
 #include "MvArchiveUpdateActionDelegate.h"
 
 namespace {
-constexpr UInt32 kNoIndexInArchive = 0xFFFFFFFFu;
 
 // The archive name in the library's wide form. The library keeps names as
 // UTF-16 inside, so a character beyond U+FFFF goes in as its surrogate pair;
@@ -94,7 +93,7 @@ HRESULT MvArchiveUpdateAction::GetUpdateItemInfo(UInt32 /*index*/, Int32* newDat
             *newProps = 1;
         }
         if (indexInArchive != nullptr) {
-            *indexInArchive = kNoIndexInArchive;
+            *indexInArchive = kMvNoIndexInArchive;
         }
         return S_OK;
     });

@@ -111,11 +111,6 @@ HRESULT MvArchiveLibrary::SetCodecs(ICompressCodecsInfo* codecs) const
     return m_setCodecs ? m_setCodecs(codecs) : E_FAIL;
 }
 
-const MvArchiveFormat* MvArchiveLibrary::FindFormatForFile(const wchar_t* path) const
-{
-    return FindFormatForFile(MvFileBase::ToFileSystemPath(path));
-}
-
 const MvArchiveFormat* MvArchiveLibrary::FindFormatForFile(const std::string& path) const
 {
     for (const auto& format : m_formats) {

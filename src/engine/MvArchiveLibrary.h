@@ -25,7 +25,6 @@ public:
     IOutArchive* CreateOutArchive(const GUID& classId) const;
     HRESULT CreateObject(const GUID& classId, const GUID& iid, void** out) const;
     HRESULT SetCodecs(ICompressCodecsInfo* codecs) const;
-    const MvArchiveFormat* FindFormatForFile(const wchar_t* path) const;
     // The path as the file system's bytes, whatever they are.
     const MvArchiveFormat* FindFormatForFile(const std::string& path) const;
 

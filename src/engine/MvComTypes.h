@@ -152,6 +152,14 @@ enum : PROPID {
 };
 }
 namespace NExtract {
+// What the library means to do with the item it is about to hand over.
+namespace NAskMode {
+enum : Int32 {
+    kExtract = 0,
+    kTest = 1,
+    kSkip = 2,
+};
+}
 namespace NOperationResult {
 enum : Int32 {
     kOK = 0,
@@ -168,3 +176,16 @@ enum : Int32 {
 }
 }  // namespace NExtract
 }  // namespace NArchive
+
+// IInArchive::Extract's item count that stands for every item (with no index
+// list), and IArchiveUpdateCallback's index of an item that is in no old
+// archive: the same all-ones value in the library's protocol.
+constexpr UInt32 kMvAllItems = 0xFFFFFFFFu;
+constexpr UInt32 kMvNoIndexInArchive = 0xFFFFFFFFu;
+
+// IInStream::Seek's origins.
+enum : UInt32 {
+    kMvSeekSet = 0,
+    kMvSeekCurrent = 1,
+    kMvSeekEnd = 2,
+};

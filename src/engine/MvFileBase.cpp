@@ -99,9 +99,9 @@ bool MvFileBase::Seek(Int64 offset, UInt32 origin, UInt64* newPosition)
         return NotOpen();
     }
     int whence = SEEK_SET;
-    if (origin == 1) {
+    if (origin == kMvSeekCurrent) {
         whence = SEEK_CUR;
-    } else if (origin == 2) {
+    } else if (origin == kMvSeekEnd) {
         whence = SEEK_END;
     }
     const off_t position = ::lseek(m_descriptor, static_cast<off_t>(offset), whence);

@@ -33,11 +33,6 @@ MvOpenDamage MvReaderOpenDamage(IInArchive* reader, UInt64 archiveSize)
     reader->GetArchiveProperty(kpidErrorFlags, &flags);
     damage.cutShort = (flags.vt == VT_UI4 && (flags.ulVal & MvArchiveErrorFlag::kUnexpectedEnd) != 0) ||
                       ClaimsMoreThan(reader, archiveSize);
-    MvPropVariant text;
-    reader->GetArchiveProperty(kpidError, &text);
-    if (text.vt == VT_BSTR && text.bstrVal != nullptr) {
-        damage.errorText = mvutf8::FromWide(mvcom::BstrToWString(text.bstrVal));
-    }
     return damage;
 }
 

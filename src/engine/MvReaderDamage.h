@@ -21,8 +21,6 @@ struct MvOpenDamage {
     // headers that claim more bytes than the file has): cut short, or a
     // volume after the last one given is missing.
     bool cutShort = false;
-    // The reader's own error text in UTF-8; it may name a missing volume.
-    std::string errorText;
 };
 MvOpenDamage MvReaderOpenDamage(IInArchive* reader, UInt64 archiveSize);
 

@@ -1,11 +1,5 @@
 #include "MvSubInStream.h"
 
-namespace {
-constexpr UInt32 kSeekSet = 0;
-constexpr UInt32 kSeekCurrent = 1;
-constexpr UInt32 kSeekEnd = 2;
-}  // namespace
-
 MvSubInStream::MvSubInStream(IInStream* base, UInt64 start) : m_base(base), m_start(start) {}
 
 HRESULT MvSubInStream::QueryInterface(const GUID& iid, void** out)
@@ -16,7 +10,7 @@ HRESULT MvSubInStream::QueryInterface(const GUID& iid, void** out)
 HRESULT MvSubInStream::Read(void* data, UInt32 size, UInt32* processedSize)
 {
     UInt32 processed = 0;
-    HRESULT result = m_base->Seek(static_cast<Int64>(m_start + m_position), kSeekSet, nullptr);
+    HRESULT result = m_base->Seek(static_cast<Int64>(m_start + m_position), kMvSeekSet, nullptr);
     if (result == S_OK) {
         result = m_base->Read(data, size, &processed);
     }
@@ -30,16 +24,16 @@ HRESULT MvSubInStream::Read(void* data, UInt32 size, UInt32* processedSize)
 HRESULT MvSubInStream::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPosition)
 {
     Int64 base = 0;
-    if (seekOrigin == kSeekCurrent) {
+    if (seekOrigin == kMvSeekCurrent) {
         base = static_cast<Int64>(m_position);
-    } else if (seekOrigin == kSeekEnd) {
+    } else if (seekOrigin == kMvSeekEnd) {
         UInt64 end = 0;
-        const HRESULT sought = m_base->Seek(0, kSeekEnd, &end);
+        const HRESULT sought = m_base->Seek(0, kMvSeekEnd, &end);
         if (sought != S_OK) {
             return sought;
         }
         base = end > m_start ? static_cast<Int64>(end - m_start) : 0;
-    } else if (seekOrigin != kSeekSet) {
+    } else if (seekOrigin != kMvSeekSet) {
         return E_FAIL;
     }
     if (offset < 0 && -offset > base) {

@@ -47,7 +47,6 @@ void Append(std::string& out, char32_t c)
 }
 
 namespace {
-constexpr char32_t kByteEscapeBase = 0xEF00;
 
 // Decodes one sequence starting at bytes[pos]; advances pos past what was used.
 char32_t DecodeOne(const std::string& bytes, std::size_t& pos)

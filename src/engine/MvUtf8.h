@@ -7,6 +7,12 @@
 
 namespace mvutf8 {
 
+// The archive library's escape for a name byte that is not part of valid
+// UTF-8: U+EF00 plus the byte, so only U+EF80..U+EFFF occur.
+constexpr char32_t kByteEscapeBase = 0xEF00;
+constexpr char32_t kFirstByteEscape = 0xEF80;
+constexpr char32_t kLastByteEscape = 0xEFFF;
+
 std::string FromWide(const std::wstring& text);
 std::string FromWide(const wchar_t* text);
 std::wstring ToWide(const std::string& bytes);

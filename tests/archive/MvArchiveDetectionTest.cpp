@@ -43,7 +43,7 @@ fs::path SevenZipOf(const fs::path& work)
 {
     mvarchivetest::WriteTree(work / "src", {{"readme.txt", "inside the self-extractor\n"},
                                             {"data/numbers.bin", Junk(30000)}});
-    mvarchivetest::RunSevenZip({"a", "-bd", "-y", (work / "inner.7z").string(), "."}, work / "src");
+    mvtest::RunSevenZip({"a", "-bd", "-y", (work / "inner.7z").string(), "."}, work / "src");
     return work / "inner.7z";
 }
 

@@ -32,7 +32,7 @@ fs::path WholeArchive(const fs::path& work, const std::string& type)
     const fs::path source = work / "src";
     mvarchivetest::WriteTree(source, {{"one.bin", NoiseBytes(40000)}, {"two.bin", NoiseBytes(30000)}});
     const fs::path archive = work / ("whole." + type);
-    mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-t" + type, archive.string(), "."}, source);
+    mvtest::RunSevenZip({"a", "-bd", "-y", "-t" + type, archive.string(), "."}, source);
     return archive;
 }
 
@@ -119,7 +119,7 @@ TEST(Cancel, AnAbortFromSetCompletedStopsTheExtraction)
         mvtest::WriteFile(work / "src" / ("part" + std::to_string(i) + ".bin"), NoiseBytes(1 << 20));
     }
     ASSERT_NO_FATAL_FAILURE(
-        mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-tzip", "-mx=0", (work / "big.zip").string(), "."}, work / "src"));
+        mvtest::RunSevenZip({"a", "-bd", "-y", "-tzip", "-mx=0", (work / "big.zip").string(), "."}, work / "src"));
     MvRecordingDelegate delegate;
     const mvarchivetest::OpenOutcome opened = mvarchivetest::OpenArchive(work / "big.zip", &delegate);
     ASSERT_NE(opened.archive, nullptr);

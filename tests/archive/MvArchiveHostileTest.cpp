@@ -201,7 +201,7 @@ TEST_P(LinkItems, BecomePlainFilesHoldingTheLinkText)
         args.insert(args.end(), GetParam().sevenZipOptions.begin(), GetParam().sevenZipOptions.end());
         args.push_back(Archive().string());
         args.push_back(".");
-        ASSERT_NO_FATAL_FAILURE(mvarchivetest::RunSevenZip(args, source));
+        ASSERT_NO_FATAL_FAILURE(mvtest::RunSevenZip(args, source));
     }
     EXPECT_EQ(ExtractChecked(), S_OK);
     EXPECT_EQ(mvtest::Snapshot(Destination()), (Tree{{"ln", outsideTarget}, {"ln2", "../outside"}}));

@@ -46,7 +46,7 @@ protected:
         args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
         args.push_back(Archive().string());
         args.push_back(".");
-        ASSERT_NO_FATAL_FAILURE(mvarchivetest::RunSevenZip(args, m_work / "src"));
+        ASSERT_NO_FATAL_FAILURE(mvtest::RunSevenZip(args, m_work / "src"));
     }
 
     fs::path Archive() const { return m_work / ("locked." + GetParam().name); }
@@ -126,7 +126,7 @@ protected:
     void SetUp() override
     {
         mvarchivetest::WriteTree(m_work / "src", {{"hidden/name.txt", "secret name\n"}, {"top.txt", "top\n"}});
-        ASSERT_NO_FATAL_FAILURE(mvarchivetest::RunSevenZip(
+        ASSERT_NO_FATAL_FAILURE(mvtest::RunSevenZip(
             {"a", "-bd", "-y", "-t7z", "-mhe=on", std::string("-p") + kPassword, m_archive.string(), "."},
             m_work / "src"));
     }

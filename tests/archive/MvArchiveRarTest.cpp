@@ -51,7 +51,7 @@ struct Extraction {
 Extraction Extract(const fs::path& archive, const fs::path& destination)
 {
     MvRecordingDelegate delegate;
-    MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(mvutf8::ToWide(archive.string()), &delegate));
+    MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(archive.string(), &delegate));
     Extraction outcome;
     outcome.opened = action->Run();
     std::unique_ptr<MvArchive> opened(action->GetArchive());

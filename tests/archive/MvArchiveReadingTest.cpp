@@ -77,7 +77,7 @@ fs::path SevenZipFromSource(const fs::path& work, const std::string& name, const
     args.insert(args.end(), options.begin(), options.end());
     args.push_back((work / name).string());
     args.push_back(".");
-    mvarchivetest::RunSevenZip(args, work / "src");
+    mvtest::RunSevenZip(args, work / "src");
     return work / name;
 }
 

@@ -85,14 +85,6 @@ void MakeZipWithPython(const fs::path& archive, const std::vector<ZipEntry>& ent
     ASSERT_EQ(made.exitCode, 0) << made.output;
 }
 
-void RunSevenZip(const std::vector<std::string>& args, const fs::path& cwd)
-{
-    std::vector<std::string> argv{"7z"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const mvtest::CommandResult made = mvtest::Run(argv, cwd.string());
-    ASSERT_EQ(made.exitCode, 0) << made.output;
-}
-
 void WriteTree(const fs::path& root, const std::map<std::string, std::string>& files)
 {
     for (const auto& file : files) {

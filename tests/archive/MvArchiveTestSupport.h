@@ -30,9 +30,6 @@ struct ZipEntry {
 // name becomes a NUL byte in the written headers, which zipfile cannot write.
 void MakeZipWithPython(const fs::path& archive, const std::vector<ZipEntry>& entries, bool deflate = true);
 
-// Runs the 7z command with arguments, in cwd; fails the test when it fails.
-void RunSevenZip(const std::vector<std::string>& args, const fs::path& cwd);
-
 // Writes files (relative path -> content) below root.
 void WriteTree(const fs::path& root, const std::map<std::string, std::string>& files);
 

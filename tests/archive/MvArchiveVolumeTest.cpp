@@ -50,7 +50,7 @@ protected:
         mvarchivetest::WriteTree(m_dir / "src", {{"big.bin", Pattern(150000, 'b')},
                                                  {"folder/small.txt", "small file\n"},
                                                  {"folder/second.bin", Pattern(20000, 's')}});
-        mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-t" + GetParam().type, "-mx0", "-v64k",
+        mvtest::RunSevenZip({"a", "-bd", "-y", "-t" + GetParam().type, "-mx0", "-v64k",
                                     (m_dir / "set" / GetParam().archive).string(), "."},
                                    m_dir / "src");
         ASSERT_TRUE(fs::exists(Volume(3)));
@@ -95,7 +95,7 @@ TEST_P(MvArchiveVolumeTest, AMissingVolumeFailsAndIsNamed)
         SCOPED_TRACE("handed volume " + std::to_string(handed));
         MvRecordingDelegate delegate;
         MvComRef<MvArchiveOpenAction> action(
-            new MvArchiveOpenAction(mvutf8::ToWide(Volume(handed).string()), &delegate));
+            new MvArchiveOpenAction(Volume(handed).string(), &delegate));
         const HRESULT opened = action->Run();
         std::unique_ptr<MvArchive> archive(action->GetArchive());
         HRESULT extracted = E_FAIL;
@@ -199,8 +199,8 @@ TEST(MvArchiveSplitFileTest, JoinedOnlyWhenCutFromAName)
     mvtest::TempDir dir;
     const std::string text = Pattern(30000, 't');
     mvarchivetest::WriteTree(dir / "src", {{"big.bin", Pattern(9000, 'b')}, {"note.txt", "note\n"}});
-    mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-mx0", (dir / "whole.7z").string(), "."}, dir / "src");
-    mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-tzip", "-mx0", (dir / "whole.zip").string(), "."}, dir / "src");
+    mvtest::RunSevenZip({"a", "-bd", "-y", "-mx0", (dir / "whole.7z").string(), "."}, dir / "src");
+    mvtest::RunSevenZip({"a", "-bd", "-y", "-tzip", "-mx0", (dir / "whole.zip").string(), "."}, dir / "src");
     const mvtest::CommandResult lzma = mvtest::Run(
         {"python3", "-c",
          "import lzma, random, sys; data = random.Random(7).randbytes(9000) + b'text\\n' * 4000; "
@@ -264,7 +264,7 @@ TEST(MvArchiveOpenVolumeCallbackTest, HandsOutSiblingsOfTheArchiveFolderOnly)
     mvtest::WriteFile(dir / "outside.rar", "outside");
     fs::create_directories(dir / "box" / "folder.rar");
     MvComRef<MvArchiveOpenAction> action(
-        new MvArchiveOpenAction(mvutf8::ToWide((dir / "box" / "x.part2.rar").string()), nullptr));
+        new MvArchiveOpenAction((dir / "box" / "x.part2.rar").string(), nullptr));
     EXPECT_NE(action->Run(), S_OK);  // not RAR at all
 
     IArchiveOpenVolumeCallback* volumes = nullptr;

@@ -32,7 +32,7 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         args.push_back((m_work / name).string());
         args.push_back(".");
-        mvarchivetest::RunSevenZip(args, m_work / "src");
+        mvtest::RunSevenZip(args, m_work / "src");
         return m_work / name;
     }
 

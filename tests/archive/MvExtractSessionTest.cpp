@@ -126,7 +126,7 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         args.push_back((m_root / name).string());
         args.push_back(".");
-        mvarchivetest::RunSevenZip(args, m_work / "src");
+        mvtest::RunSevenZip(args, m_work / "src");
         return m_root / name;
     }
 

@@ -111,7 +111,7 @@ TEST_F(ExtractionIntegrity, ADamagedBlockEndAfterTheLastFileFails)
 {
     mvarchivetest::WriteTree(m_work / "src", {{"one.txt", std::string(5000, 'a')}, {"two.txt", "two\n"}});
     const fs::path archive = m_work / "eos.7z";
-    mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-mhc=off", "-m0=LZMA:eos", archive.string(), "."}, m_work / "src");
+    mvtest::RunSevenZip({"a", "-bd", "-y", "-mhc=off", "-m0=LZMA:eos", archive.string(), "."}, m_work / "src");
     const mvtest::CommandResult damaged = mvtest::RunPython(
         "import struct, sys\n"
         "data = bytearray(open(sys.argv[1], 'rb').read())\n"
@@ -227,7 +227,7 @@ TEST_F(ExtractionIntegrity, AWrongPasswordLeavesAnExistingFileIntact)
 {
     mvarchivetest::WriteTree(m_work / "src", {{"data.bin", std::string(50000, 'd')}});
     const fs::path archive = m_work / "locked.zip";
-    mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-tzip", "-psecret", archive.string(), "."}, m_work / "src");
+    mvtest::RunSevenZip({"a", "-bd", "-y", "-tzip", "-psecret", archive.string(), "."}, m_work / "src");
     mvtest::WriteFile(m_work / "out" / "data.bin", "what was there\n");
     m_delegate.AddPassword(L"wrong");
 
@@ -276,7 +276,7 @@ TEST_P(MvarcLeavesNothing, AfterAFailedRun)
     }
     mvarchivetest::WriteTree(m_work / "src", {{"a/first.bin", noise}, {"b/second.bin", noise + "x"}});
     const fs::path archive = m_work / "big.7z";
-    mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-mx=0", archive.string(), "."}, m_work / "src");
+    mvtest::RunSevenZip({"a", "-bd", "-y", "-mx=0", archive.string(), "."}, m_work / "src");
     ScopedTmpfs target(m_work / "target", GetParam().mountOptions);
     if (!target.Mounted()) {
         GTEST_SKIP() << "no tmpfs: " << target.Error();
@@ -305,7 +305,7 @@ TEST_F(ExtractionIntegrity, MvarcLeavesNoNewDestinationAfterATruncatedZip)
                                               {"two.txt", std::string(40000, '2')},
                                               {"three.txt", std::string(40000, '3')}});
     const fs::path archive = m_work / "whole.zip";
-    mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-tzip", "-mx=0", archive.string(), "."}, m_work / "src");
+    mvtest::RunSevenZip({"a", "-bd", "-y", "-tzip", "-mx=0", archive.string(), "."}, m_work / "src");
     const std::string whole = mvtest::ReadFile(archive);
     mvtest::WriteFile(m_work / "cut.zip", whole.substr(0, whole.size() * 2 / 3));
 
@@ -322,7 +322,7 @@ TEST_F(ExtractionIntegrity, MvarcTakesPathsThatAreNotUtf8)
     mvarchivetest::WriteTree(m_work / "src", {{"inside.txt", "inside\n"}});
     const fs::path archive = folder / "x.7z";
     fs::create_directories(folder);
-    mvarchivetest::RunSevenZip({"a", "-bd", "-y", archive.string(), "."}, m_work / "src");
+    mvtest::RunSevenZip({"a", "-bd", "-y", archive.string(), "."}, m_work / "src");
     const fs::path destination = m_work / "out_\xfe";
 
     const mvtest::CommandResult run = RunMvarc({"extract", archive.string(), destination.string()});

@@ -212,7 +212,7 @@ public:
         args.insert(args.end(), options.begin(), options.end());
         args.push_back((m_root / name).string());
         args.push_back(".");
-        mvarchivetest::RunSevenZip(args, Source());
+        mvtest::RunSevenZip(args, Source());
         return m_root / name;
     }
 

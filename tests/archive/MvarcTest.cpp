@@ -58,7 +58,7 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         args.push_back((m_work / name).string());
         args.push_back(".");
-        mvarchivetest::RunSevenZip(args, m_work / "src");
+        mvtest::RunSevenZip(args, m_work / "src");
         return m_work / name;
     }
 
@@ -306,7 +306,7 @@ TEST_P(MvarcSystemErrors, ExtractionPrintsTheErrnoCodeAndItsReason)
     fs::create_directories(m_work / "big");
     mvtest::RunPython("import os, sys\nopen(sys.argv[1], 'wb').write(os.urandom(1 << 20))\n",
                       {(m_work / "big" / "random.bin").string()});
-    mvarchivetest::RunSevenZip({"a", "-bd", "-y", "-tzip", (m_work / "big.zip").string(), "."}, m_work / "big");
+    mvtest::RunSevenZip({"a", "-bd", "-y", "-tzip", (m_work / "big.zip").string(), "."}, m_work / "big");
 
     mvtest::TmpfsMount target(GetParam().mountOptions);
     ASSERT_TRUE(target.IsMounted()) << "mount -t tmpfs needs root";

@@ -114,7 +114,7 @@ protected:
         m_subjects.push_back(MakeSubject<ICompressCodecsInfo>(
             "MvExternalCodec", codec, {AnswerOf<ICompressCodecsInfo>("ICompressCodecsInfo", codec)}));
 
-        auto* open = new MvArchiveOpenAction(L"/nonexistent/archive.zip", nullptr);
+        auto* open = new MvArchiveOpenAction(std::string("/nonexistent/archive.zip"), nullptr);
         m_subjects.push_back(MakeSubject<IArchiveOpenCallback>(
             "MvArchiveOpenAction", open,
             {

@@ -92,7 +92,7 @@ protected:
 
     static UInt32 FoundIndex(const MvArchiveLibrary& library, const fs::path& path)
     {
-        const MvArchiveFormat* format = library.FindFormatForFile(path.wstring().c_str());
+        const MvArchiveFormat* format = library.FindFormatForFile(path.string());
         return format == nullptr ? kNotFound : format->Index();
     }
 
@@ -346,7 +346,7 @@ TEST_F(FakeLibraryTest, RefusedLibrariesAreEmptyAndNeverCalledInto)
         library.Load(c.path);
         EXPECT_FALSE(library.IsLoaded());
         EXPECT_TRUE(library.Formats().empty());
-        EXPECT_EQ(library.FindFormatForFile(anyFile.wstring().c_str()), nullptr);
+        EXPECT_EQ(library.FindFormatForFile(anyFile.string()), nullptr);
         EXPECT_EQ(library.CreateOutArchive(CLSID_CFormat7z), nullptr);
         void* out = nullptr;
         EXPECT_EQ(library.CreateObject(CLSID_CFormatZip, IID_IInArchive, &out), E_FAIL);

@@ -51,12 +51,6 @@ const MvArchiveFormat& FormatAt(std::size_t index)
     return *Library().Formats().at(index);
 }
 
-void RunOrFail(const std::vector<std::string>& argv, const std::string& cwd = std::string())
-{
-    const mvtest::CommandResult result = mvtest::Run(argv, cwd);
-    ASSERT_EQ(result.exitCode, 0) << argv[0] << ": " << result.output;
-}
-
 void PythonOrFail(const std::string& program, const std::vector<std::string>& args)
 {
     const mvtest::CommandResult result = mvtest::RunPython(program, args);
@@ -75,9 +69,8 @@ protected:
         mvtest::WriteFile(Dir() / "data", std::string(4000, 'd'));
         const std::string out = Dir().string();
 
-        RunOrFail({"7z", "a", "-bd", "-t7z", "-m0=lzma2", "-ms=on", out + "/made-by-7z.7z", "a.txt", "sub"},
-                  src.string());
-        RunOrFail({"7z", "a", "-bd", "-tzip", out + "/made-by-7z.zip", "a.txt", "sub"}, src.string());
+        mvtest::RunSevenZip({"a", "-bd", "-t7z", "-m0=lzma2", "-ms=on", out + "/made-by-7z.7z", "a.txt", "sub"}, src);
+        mvtest::RunSevenZip({"a", "-bd", "-tzip", out + "/made-by-7z.zip", "a.txt", "sub"}, src);
         // One interpreter start for every Python-made archive: it is the slow part.
         PythonOrFail("import sys, tarfile, zipfile\n"
                      "out, source = sys.argv[1], sys.argv[2]\n"
@@ -91,12 +84,12 @@ protected:
                      "    t.add(source, arcname='a.txt')\n",
                      {out, (src / "a.txt").string()});
         for (const char* format : {"gnu", "ustar", "posix"}) {
-            RunOrFail({"tar", "--format=" + std::string(format), "-cf", out + "/made-" + format + ".tar",
+            mvtest::MustRun({"tar", "--format=" + std::string(format), "-cf", out + "/made-" + format + ".tar",
                        "a.txt", "sub"},
                       src.string());
         }
-        RunOrFail({"tar", "-czf", out + "/made.tar.gz", "a.txt"}, src.string());
-        RunOrFail({"sh", "-c", "gzip -c data > data.gz && bzip2 -c data > data.bz2 && xz -c data > data.xz"},
+        mvtest::MustRun({"tar", "-czf", out + "/made.tar.gz", "a.txt"}, src.string());
+        mvtest::MustRun({"sh", "-c", "gzip -c data > data.gz && bzip2 -c data > data.bz2 && xz -c data > data.xz"},
                   out);
         mvtest::WriteFile(Dir() / "text.txt", "hello, this is plain text and no archive at all\n");
         mvtest::WriteFile(Dir() / "empty", "");
@@ -112,7 +105,7 @@ protected:
 
     static const MvArchiveFormat* Find(const fs::path& path)
     {
-        return MvArchiveEngine::Instance().Library().FindFormatForFile(path.wstring().c_str());
+        return MvArchiveEngine::Instance().Library().FindFormatForFile(path.string());
     }
 
     static std::size_t FoundIndex(const fs::path& path)

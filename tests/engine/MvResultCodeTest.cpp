@@ -69,7 +69,7 @@ TEST(BoundaryGuardTest, ExceptionsBecomeResultCodes)
 
 TEST(PasswordWithoutOwnerTest, EveryPasswordQuestionIsRefused)
 {
-    const MvComRef<MvArchiveOpenAction> open(new MvArchiveOpenAction(L"/nonexistent.zip", nullptr));
+    const MvComRef<MvArchiveOpenAction> open(new MvArchiveOpenAction(std::string("/nonexistent.zip"), nullptr));
     BSTR password = nullptr;
     EXPECT_EQ(open->CryptoGetTextPassword(&password), E_ABORT);
     Int32 defined = 7;

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 namespace mvtest {
 
 TempDir::TempDir()
@@ -24,6 +26,19 @@ TempDir::~TempDir()
 {
     boost::system::error_code error;
     fs::remove_all(m_path, error);
+}
+
+void MustRun(const std::vector<std::string>& argv, const std::string& cwd)
+{
+    const CommandResult result = Run(argv, cwd);
+    ASSERT_EQ(result.exitCode, 0) << argv[0] << ": " << result.output;
+}
+
+void RunSevenZip(const std::vector<std::string>& args, const fs::path& cwd)
+{
+    std::vector<std::string> argv{"7z"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    MustRun(argv, cwd.string());
 }
 
 CommandResult Run(const std::vector<std::string>& argv, const std::string& cwd)

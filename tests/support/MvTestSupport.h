@@ -55,6 +55,12 @@ struct CommandResult {
 
 // Runs argv[0] with the arguments, no shell involved; cwd may be empty.
 CommandResult Run(const std::vector<std::string>& argv, const std::string& cwd = std::string());
+// The same for a step that must succeed (making a fixture): fails the test
+// with the command's output unless it exits 0.
+void MustRun(const std::vector<std::string>& argv, const std::string& cwd = std::string());
+// The 7z command with arguments, in cwd, as MustRun: how every suite builds
+// its archives with 7z (`a …`).
+void RunSevenZip(const std::vector<std::string>& args, const fs::path& cwd);
 
 // Runs a Python program given as text with python3 -c, arguments after it.
 CommandResult RunPython(const std::string& program, const std::vector<std::string>& args = {},

@@ -25,7 +25,7 @@ MvApplication& App()
 fs::path MakeZip(const mvtest::TempDir& root, const std::string& name)
 {
     const fs::path archive = root / name;
-    mvgui::MustRun({"python3", "-c",
+    mvtest::MustRun({"python3", "-c",
                     "import sys, zipfile\n"
                     "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('inside.txt', 'content')\n",
                     archive.string()});

@@ -495,7 +495,7 @@ class CompressCancel : public CompressFromWindow, public testing::WithParamInter
 TEST_P(CompressCancel, StopsAtTheNextProgressCallAndLeavesTheOldArchive)
 {
     // Enough data that the library calls back many times after the first call.
-    mvgui::MustRun({"sh", "-c", "head -c 48000000 /dev/urandom > '" + (m_in / "big.bin").string() + "'"});
+    mvtest::MustRun({"sh", "-c", "head -c 48000000 /dev/urandom > '" + (m_in / "big.bin").string() + "'"});
     mvtest::WriteFile(m_out / "a.zip", "old archive");
     Open();
     Add({m_in / "big.bin"});

@@ -19,7 +19,7 @@ const char kDamaged[] = "文件损坏,或不被支持的格式！";
 // A ZIP of count small stored files, made with Python's zipfile.
 void MakeManyFiles(const fs::path& archive, int count)
 {
-    mvgui::MustRun({"python3", "-c",
+    mvtest::MustRun({"python3", "-c",
                     "import sys, zipfile\n"
                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
                     "    for i in range(int(sys.argv[2])):\n"
@@ -42,7 +42,7 @@ TEST(ExtractFrameFailure, DamagedItemRemovesTheFolderAndSaysSo)
 {
     mvtest::TempDir root;
     const fs::path archive = root / "broken.zip";
-    mvgui::MustRun({"python3", "-c",
+    mvtest::MustRun({"python3", "-c",
                     "import sys, zipfile\n"
                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
                     "    z.writestr('good.txt', 'fine')\n"
@@ -61,7 +61,7 @@ TEST(ExtractFrameFailure, WriteFailureRemovesTheFolderAndNamesIt)
 {
     mvtest::TempDir root;
     const fs::path archive = root / "clash.zip";
-    mvgui::MustRun({"python3", "-c",
+    mvtest::MustRun({"python3", "-c",
                     "import sys, zipfile\n"
                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
                     "    z.writestr('a', 'file first')\n"
@@ -81,7 +81,7 @@ TEST(ExtractFrameFailure, DestinationThatCannotBeCreatedIsNamedAndNothingIsRemov
     mvtest::TempDir root;
     const std::string stem(253, 'a');
     const fs::path archive = root / (stem + ".z");
-    mvgui::MustRun({"python3", "-c",
+    mvtest::MustRun({"python3", "-c",
                     "import sys, zipfile\n"
                     "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('f.txt', 'x')\n",
                     archive.string()});
@@ -147,7 +147,7 @@ TEST(ExtractFrameFailure, ForcedCloseWhileThePasswordDialogIsUpLeavesNothing)
     mvtest::TempDir staging;
     mvgui::MakeSampleTree(staging / "tree");
     const fs::path archive = root / "secret.zip";
-    mvgui::MustRun({"7z", "a", "-tzip", "-pright", archive.string(), "tree"}, staging.Path().string());
+    mvtest::RunSevenZip({"a", "-tzip", "-pright", archive.string(), "tree"}, staging.Path());
 
     MvExtractFrame* window = nullptr;
     FrameRun run;

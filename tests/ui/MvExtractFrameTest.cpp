@@ -39,9 +39,9 @@ void MakeArchive(const fs::path& archive, Kind kind, const mvtest::TempDir& stag
     fs::create_directories(archive.parent_path());
     const fs::path made = staging / (kind == Kind::Zip ? "made.zip" : "made.tar.gz");
     if (kind == Kind::Zip) {
-        mvgui::MustRun({"7z", "a", "-tzip", made.string(), "tree"}, staging.Path().string());
+        mvtest::RunSevenZip({"a", "-tzip", made.string(), "tree"}, staging.Path());
     } else {
-        mvgui::MustRun({"tar", "czf", made.string(), "tree"}, staging.Path().string());
+        mvtest::MustRun({"tar", "czf", made.string(), "tree"}, staging.Path().string());
     }
     fs::rename(made, archive);
 }
@@ -103,7 +103,7 @@ TEST(ExtractFrame, EmptyArchiveKeepsItsEmptyFolderAndTheGaugeAtZero)
 {
     mvtest::TempDir root;
     const fs::path archive = root / "empty.zip";
-    mvgui::MustRun({"python3", "-c", "import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').close()",
+    mvtest::MustRun({"python3", "-c", "import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').close()",
                     archive.string()});
 
     FrameRun run;
@@ -124,7 +124,7 @@ TEST(ExtractFrame, ManySmallItemsEndWithTheGaugeFullAndEveryFile)
     mvtest::TempDir root;
     mvtest::TempDir staging;
     const fs::path archive = root / "many.zip";
-    mvgui::MustRun({"python3", "-c",
+    mvtest::MustRun({"python3", "-c",
                     "import os, sys, zipfile\n"
                     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
                     "    for i in range(3000):\n"
@@ -191,11 +191,11 @@ protected:
     void MakeEncrypted(const std::vector<std::string>& options)
     {
         mvgui::MakeSampleTree(m_staging / "tree");
-        std::vector<std::string> argv{"7z", "a", "-pright"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(m_archive.string());
-        argv.push_back("tree");
-        mvgui::MustRun(argv, m_staging.Path().string());
+        std::vector<std::string> args{"a", "-pright"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(m_archive.string());
+        args.push_back("tree");
+        mvtest::RunSevenZip(args, m_staging.Path());
     }
 
     std::map<std::string, std::string> Reference() { return ReferenceTree(m_archive, m_staging, "right"); }

@@ -19,9 +19,8 @@ fs::path MakeSplitSet(const fs::path& root)
 {
     mvtest::WriteFile(root / "src" / "big.bin", std::string(100000, 'x') + std::string(60000, 'y'));
     mvtest::WriteFile(root / "src" / "dir" / "note.txt", "note\n");
-    mvgui::MustRun({"7z", "a", "-bd", "-y", "-mx0", "-v64k", (root / "box" / "set.7z").string(), "."},
-                   (root / "src").string());
-    mvgui::MustRun({"7z", "x", "-y", "-o" + (root / "reference").string(), (root / "box" / "set.7z.001").string()});
+    mvtest::RunSevenZip({"a", "-bd", "-y", "-mx0", "-v64k", (root / "box" / "set.7z").string(), "."}, root / "src");
+    mvtest::MustRun({"7z", "x", "-y", "-o" + (root / "reference").string(), (root / "box" / "set.7z.001").string()});
     return root / "box";
 }
 

@@ -171,12 +171,6 @@ std::vector<std::string> Entries(const fs::path& folder)
     return names;
 }
 
-void MustRun(const std::vector<std::string>& argv, const std::string& cwd)
-{
-    const mvtest::CommandResult result = mvtest::Run(argv, cwd);
-    ASSERT_EQ(result.exitCode, 0) << argv[0] << ": " << result.output;
-}
-
 void MakeSampleTree(const fs::path& root)
 {
     mvtest::WriteFile(root / "readme.txt", "hello\n");

@@ -115,8 +115,6 @@ std::map<std::string, std::string> SnapshotIfPresent(const fs::path& root);
 // Names directly in folder.
 std::vector<std::string> Entries(const fs::path& folder);
 
-// Runs a command and fails the test when it does not exit 0.
-void MustRun(const std::vector<std::string>& argv, const std::string& cwd = std::string());
 
 // A small tree of files and folders to pack, below root.
 void MakeSampleTree(const fs::path& root);

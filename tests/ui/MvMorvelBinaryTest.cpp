@@ -46,8 +46,7 @@ protected:
         mvtest::WriteFile(m_staging / "tree" / "sub" / "b.txt", std::string(10000, 'b'));
         fs::create_directories(m_staging / "tree" / "empty");
         const fs::path archive = m_root / name;
-        const mvtest::CommandResult made = mvtest::Run({"7z", "a", archive.string(), "tree"}, m_staging.Path().string());
-        EXPECT_EQ(made.exitCode, 0) << made.output;
+        mvtest::RunSevenZip({"a", archive.string(), "tree"}, m_staging.Path());
         return archive;
     }
 

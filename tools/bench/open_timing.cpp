@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const int count = argc == 3 ? std::atoi(argv[2]) : 200;
-    const std::wstring path = mvutf8::ToWide(argv[1]);
+    const std::string path = argv[1];
     MvArchiveEngine::Instance();  // the library's loading is not what is timed
     std::wstring format;
     const auto start = std::chrono::steady_clock::now();
