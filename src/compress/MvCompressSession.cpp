@@ -37,9 +37,12 @@ MvCompressSession::MvCompressSession(std::string destination, MvCompressFormat f
                                      MvCompressSessionDelegate* delegate)
     : m_destination(std::move(destination)),
       m_format(format),
-      m_delegate(delegate),
-      m_collection(std::make_unique<MvFileItemCollection>(static_cast<MvFileItemCollection::DuplicateQuestion*>(this)))
+      m_delegate(delegate)
 {
+    // The collection asks its duplicate questions of the session, which hands
+    // them over to the delegate.
+    MvFileItemCollection::DuplicateQuestion* question = this;
+    m_collection = std::make_unique<MvFileItemCollection>(question);
 }
 
 // The update holds a reference to the action, which reads the collection:

@@ -84,7 +84,6 @@ public:
     double Percentage() const { return m_percentage; }
 
     const std::string& Destination() const { return m_destination; }
-    MvCompressFormat Format() const { return m_format; }
 
     // After Run.
     Verdict GetVerdict() const { return m_verdict; }
