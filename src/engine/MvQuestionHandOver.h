@@ -107,12 +107,6 @@ public:
         return m_refused;
     }
 
-    bool IsCancelled() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_cancelled;
-    }
-
     bool HasAnswer() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
