@@ -384,6 +384,20 @@ void MvCreateArchiveFrame::AddPaths(const wxArrayString& paths)
     ShowError(message);
 }
 
+void MvCreateArchiveFrame::ListForCompression(const std::vector<std::string>& paths)
+{
+    wxArrayString texts;
+    for (const std::string& path : paths) {
+        texts.push_back(FromBytes(path));
+    }
+    AddPaths(texts);
+    std::string destination;
+    int error = 0;
+    if (MvArchiveDestination::MakeBeside(paths, GetFormat(), destination, error)) {
+        SetDestination(FromBytes(destination));
+    }
+}
+
 void MvCreateArchiveFrame::ApplyChosenDestination(const wxString& path)
 {
     SetDestination(path);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/dataview.h>
 #include <wx/frame.h>
@@ -88,6 +89,9 @@ public:
     // Adds paths to the list in order; paths that cannot be read are named in
     // one message at the end. The commands are refreshed once.
     void AddPaths(const wxArrayString& paths);
+    // The paths of `morvel --compress` (the file system's bytes), listed as a
+    // drop lists them, with the archive proposed beside the first.
+    void ListForCompression(const std::vector<std::string>& paths);
     // Takes a destination chosen in the save dialog: shown in the field, its
     // folder becomes the default folder, and its extension sets the format.
     void ApplyChosenDestination(const wxString& path);
