@@ -199,7 +199,7 @@ TEST_F(MvFileManagerActionsTest, NautilusOffersExtractionOnlyForArchivesInWritab
     if (!mount.IsMounted()) {
         GTEST_SKIP() << "no tmpfs could be mounted";
     }
-    fs::copy_file(Archive(), mount / "bundle.zip");
+    mvtest::WriteFile(mount / "bundle.zip", mvtest::ReadFile(Archive()));
     mvtest::MustRun({"mount", "-o", "remount,ro", mount.Path().string()});
     const mvtest::CommandResult readOnly =
         mvtest::Run({MORVEL_NAUTILUS_HOST, MORVEL_NAUTILUS_MODULE, (mount / "bundle.zip").string()});

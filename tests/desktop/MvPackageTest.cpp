@@ -144,7 +144,7 @@ TEST_F(MvPackageTest, DependsOnTheArchiveLibraryAndWhatTheBinariesLink)
 {
     const std::string depends = Field("Depends");
     EXPECT_NE(depends.find("p7zip-full"), std::string::npos) << depends;
-    EXPECT_NE(depends.find("libwx_gtk3u"), std::string::npos) << depends;
+    EXPECT_NE(depends.find("libwxgtk3.2"), std::string::npos) << depends;
     EXPECT_NE(depends.find("libarchive13"), std::string::npos) << depends;
     EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
 }
