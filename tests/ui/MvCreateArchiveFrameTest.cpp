@@ -402,6 +402,43 @@ TEST_F(CreateArchiveFrame, PathsFromTheCommandLineAreListedWithTheArchiveBesideT
     }
 }
 
+// The add dialogs open on a folder that exists (GTK would otherwise show its
+// recent list, where a typed path does nothing), and then where the user added
+// from last.
+TEST_F(CreateArchiveFrame, AddDialogsOpenWhereTheUserAddedFromLast)
+{
+    class DirectoryCheck : public wxExpectModalBase<wxFileDialog, DirectoryCheck> {
+    public:
+        explicit DirectoryCheck(std::string expected) : m_expected(std::move(expected)) {}
+
+    protected:
+        int OnInvoked(wxFileDialog* dialog) const override
+        {
+            EXPECT_EQ(MvPathText::FileSystemBytes(dialog->GetDirectory()), m_expected);
+            return wxID_CANCEL;
+        }
+
+    private:
+        std::string m_expected;
+    };
+
+    Open();
+    const std::string first = MvPathText::FileSystemBytes(m_frame->AddDialogFolder());
+    EXPECT_TRUE(fs::is_directory(first)) << first;
+    wxTEST_DIALOG(m_frame->ProcessCommand(Frame::ID_ADD_FILES), DirectoryCheck(first));
+
+    const fs::path file = File("box_\xfe/a.txt");
+    wxArrayString chosen;
+    chosen.push_back(MvPathText::FromFileSystemBytes(file.string()));
+    m_frame->RememberAddFolder(chosen);
+    EXPECT_EQ(MvPathText::FileSystemBytes(m_frame->AddDialogFolder()), (m_files / "box_\xfe").string());
+    wxTEST_DIALOG(m_frame->ProcessCommand(Frame::ID_ADD_FILES), DirectoryCheck((m_files / "box_\xfe").string()));
+
+    // A remembered folder that has gone gives way again.
+    fs::remove_all(m_files / "box_\xfe");
+    EXPECT_EQ(MvPathText::FileSystemBytes(m_frame->AddDialogFolder()), first);
+}
+
 TEST_F(CreateArchiveFrame, UnreadablePathsAreNamedOnceAndTheBatchGoesOn)
 {
     auto* frame = Open<CountingFrame>();

@@ -74,6 +74,10 @@ public:
     // Brings the commands that need rows (Compress, remove, select all) in line
     // with the list. Runs once after every change of the list.
     virtual void UpdateControls();
+    // Where the add dialogs open: the folder of the last paths added through
+    // them, else the documents folder, else the home folder.
+    wxString AddDialogFolder() const;
+    void RememberAddFolder(const wxArrayString& chosen);
 
     // Puts path in the destination field with the archive's name, without its
     // extension, selected for typing over.
@@ -179,6 +183,8 @@ private:
     // declared before the worker, which uses it and so must end first.
     MvCompressProgressDialog* m_progressDialog = nullptr;
     std::unique_ptr<MvCompressSession> m_session;
+    // The file system's bytes; empty until a dialog added something.
+    std::string m_addFolder;
     std::unique_ptr<MvWorkerThread> m_worker;
     // Worker only: the whole percentage of the last progress event.
     int m_lastPostedPercent = -1;
