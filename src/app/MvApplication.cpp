@@ -14,7 +14,8 @@
 #include "ui/create/MvCreateArchiveFrame.h"
 #include "ui/extract/MvExtractFrame.h"
 
-MvApplication::MvApplication(std::vector<std::string> launchFiles) : m_launchFiles(std::move(launchFiles))
+MvApplication::MvApplication(std::vector<std::string> launchFiles, bool compress)
+    : m_launchFiles(std::move(launchFiles)), m_compress(compress)
 {
     wxInitAllImageHandlers();
 }
@@ -68,8 +69,12 @@ bool MvApplication::CallOnInit()
     if (!OnInit()) {
         return false;
     }
-    for (const std::string& path : m_launchFiles) {
-        OpenFile(path);
+    if (m_compress) {
+        m_compressPaths = std::move(m_launchFiles);
+    } else {
+        for (const std::string& path : m_launchFiles) {
+            OpenFile(path);
+        }
     }
     m_launchFiles.clear();
     return true;
@@ -77,12 +82,18 @@ bool MvApplication::CallOnInit()
 
 int MvApplication::OnRun()
 {
-    if (m_archivePath.empty()) {
+    if (m_pendingArchives.empty()) {
         auto* frame = new MvCreateArchiveFrame;
+        if (!m_compressPaths.empty()) {
+            frame->ListForCompression(m_compressPaths);
+        }
         frame->Show(true);
-    } else {
-        OpenExtractWindow(m_archivePath);
     }
+    // Every archive handed over at start gets a window of its own.
+    for (const std::string& path : m_pendingArchives) {
+        OpenExtractWindow(path);
+    }
+    m_pendingArchives.clear();
     return wxApp::OnRun();
 }
 
@@ -108,9 +119,10 @@ void MvApplication::OpenFile(const std::string& path)
     if (path.empty()) {
         return;
     }
-    m_archivePath = path;
     if (IsMainLoopRunning()) {
         OpenExtractWindow(path);
+    } else {
+        m_pendingArchives.push_back(path);
     }
 }
 

@@ -17,7 +17,9 @@ class wxCmdLineParser;
 class MvApplication : public wxApp {
 public:
     // launchFiles: the command line's files, as bytes (see MvCommandLine).
-    explicit MvApplication(std::vector<std::string> launchFiles = {});
+    // compress: they are to be listed in the create-archive window rather
+    // than extracted.
+    explicit MvApplication(std::vector<std::string> launchFiles = {}, bool compress = false);
     ~MvApplication() override;
 
     bool OnInit() override;
@@ -45,7 +47,11 @@ private:
     static void ForceUtf8CharacterType();
     void OpenExtractWindow(const std::string& path);
 
-    std::string m_archivePath;
+    // Archives handed over before the main loop runs, opened when it starts.
+    std::vector<std::string> m_pendingArchives;
     wxLocale m_locale;
     std::vector<std::string> m_launchFiles;
+    bool m_compress = false;
+    // The files for the create-archive window (--compress).
+    std::vector<std::string> m_compressPaths;
 };

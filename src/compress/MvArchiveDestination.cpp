@@ -95,8 +95,14 @@ int MvArchiveDestination::Taken(const std::string& path, int& error)
 bool MvArchiveDestination::MakeDefault(const std::string& folder, MvCompressFormat format, std::string& result,
                                        int& error)
 {
+    return MakeNamed(folder, kDefaultStem, format, result, error);
+}
+
+bool MvArchiveDestination::MakeNamed(const std::string& folder, const std::string& stem, MvCompressFormat format,
+                                     std::string& result, int& error)
+{
     const std::string extension = Extension(format);
-    std::string candidate = Join(folder, kDefaultStem + std::string(".") + extension);
+    std::string candidate = Join(folder, stem + "." + extension);
     // Each turn finds one more existing entry, and a folder holds finitely many,
     // so the search ends; an entry that cannot be tested ends it at once.
     for (unsigned long n = 0;; ++n) {
@@ -108,8 +114,38 @@ bool MvArchiveDestination::MakeDefault(const std::string& folder, MvCompressForm
             result = candidate;
             return true;
         }
-        candidate = Join(folder, kDefaultStem + std::to_string(n) + "." + extension);
+        candidate = Join(folder, stem + std::to_string(n) + "." + extension);
     }
+}
+
+bool MvArchiveDestination::MakeBeside(const std::vector<std::string>& paths, MvCompressFormat format,
+                                      std::string& result, int& error)
+{
+    if (paths.empty()) {
+        error = ENOENT;
+        return false;
+    }
+    std::string first = paths.front();
+    while (first.size() > 1 && first.back() == '/') {
+        first.pop_back();
+    }
+    const std::size_t start = NameStart(first);
+    const std::string folder = start <= 1 ? std::string("/") : first.substr(0, start - 1);
+    std::string stem;
+    if (paths.size() == 1) {
+        stem = first.substr(start);
+        struct stat status {};
+        const bool isFolder = ::stat(first.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        const std::size_t dot = stem.rfind('.');
+        // "report.pdf" gives "report"; a folder, or a name that is all
+        // extension (".bashrc"), keeps its whole name.
+        if (!isFolder && dot != std::string::npos && dot > 0) {
+            stem.erase(dot);
+        }
+    } else {
+        stem = folder.substr(NameStart(folder));
+    }
+    return MakeNamed(folder, stem.empty() ? std::string(kDefaultStem) : stem, format, result, error);
 }
 
 bool MvArchiveDestination::Resolve(const std::string& text, const std::string& folder, MvCompressFormat format,

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MvCompressFormat.h"
 
@@ -28,6 +29,14 @@ public:
     // a folder should be); result is then left as it was.
     static bool MakeDefault(const std::string& folder, MvCompressFormat format, std::string& result,
                             int& error);
+    // The same rule for another name: folder/stem.EXT, else stem0.EXT, ...
+    static bool MakeNamed(const std::string& folder, const std::string& stem, MvCompressFormat format,
+                          std::string& result, int& error);
+    // Where an archive of paths (absolute) is proposed: beside the first, named
+    // after it when it is the only one (a file without its extension), else
+    // after the folder that holds it; numbered by the rule above.
+    static bool MakeBeside(const std::vector<std::string>& paths, MvCompressFormat format, std::string& result,
+                           int& error);
 
     // What the destination field holds, as the archive path to write: empty (or
     // naming a folder with a trailing "/") gets the default name in that folder,

@@ -11,6 +11,10 @@
 void OpenWithDesktop(const std::string& path);
 // Shows the path's folder in the file manager with the path selected.
 void RevealInFileManager(const std::string& path);
+// Moves path (the file system's bytes) to the desktop's trash, where the
+// file manager can put it back. Unlike the calls above it reports: false, with
+// the reason in the desktop's words, when the file stays where it was.
+bool MoveToTrash(const std::string& path, wxString& reason);
 // The user's documents folder, as the file system's bytes.
 std::string GetDocumentsDir();
 // The application's short version string.

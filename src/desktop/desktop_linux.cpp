@@ -130,6 +130,18 @@ void RevealInFileManager(const std::string& path)
     OpenUri(UriOf(parent ? parent.get() : file.get()));
 }
 
+bool MoveToTrash(const std::string& path, wxString& reason)
+{
+    GFilePtr file = FileFor(path);
+    GError* rawError = nullptr;
+    if (g_file_trash(file.get(), nullptr, &rawError)) {
+        return true;
+    }
+    GErrorPtr error(rawError);
+    reason = wxString::FromUTF8(error ? error->message : "");
+    return false;
+}
+
 std::string GetDocumentsDir()
 {
     const std::string home = WithoutTrailingSlashes(g_get_home_dir());

@@ -7,7 +7,10 @@
 #include "mv_com_config.h"
 
 namespace {
-const char* const kLibraryName = "7z.so";
+// By its absolute path, the one the build found: the loader's search (a run
+// path on every binary, as Debian's checks refuse) is never asked, and
+// nothing is taken from the working folder.
+const char* const kLibraryPath = MV_SEVEN_ZIP_DIR "/7z.so";
 const char* const kCodecModuleName = "Codecs/Rar.so";
 // The library's ids of the RAR methods: RAR 1.5, 2, 2.9 (3 and 4) and 5.
 const UInt64 kRarMethodIds[] = {0x40301, 0x40302, 0x40303, 0x40305};
@@ -26,7 +29,7 @@ MvArchiveEngine& MvArchiveEngine::Instance()
 MvArchiveEngine::MvArchiveEngine()
 {
     m_library = std::make_unique<MvArchiveLibrary>();
-    m_library->Load(kLibraryName);
+    m_library->Load(kLibraryPath);
 
     m_codecBridge = MvComRef<MvExternalCodec>(new MvExternalCodec());
     m_codecBridge->LoadModule(CodecModulePath(*m_library));

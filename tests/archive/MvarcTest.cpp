@@ -378,4 +378,32 @@ TEST_F(Mvarc, ReadsUtf8NamesWhateverTheEnvironmentsLocale)
               (std::map<std::string, std::string>{{"漢字.txt", "x"}, {"目录", "/"}, {"目录/文件.txt", "x"}}));
 }
 
+// Help and the version on standard output with status 0, as a terminal user
+// asks for them; a wrong command line on standard error with status 2.
+TEST(MvarcCommandLine, AnswersHelpAndVersion)
+{
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* stdoutStart;
+    } cases[] = {
+        {{"--help"}, 0, "usage: mvarc extract"},
+        {{"-h"}, 0, "usage: mvarc extract"},
+        {{"--version"}, 0, "mvarc "},
+        {{"--bogus"}, 2, ""},
+        {{}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        std::string command = "'" MORVEL_MVARC_PATH "'";
+        for (const std::string& arg : c.args) {
+            command += " " + arg;
+        }
+        const mvtest::CommandResult out = mvtest::Run({"sh", "-c", command + " 2>/dev/null"});
+        EXPECT_EQ(out.exitCode, c.exitCode) << command;
+        EXPECT_EQ(out.output.rfind(c.stdoutStart, 0), 0u) << command << ": " << out.output;
+        const mvtest::CommandResult err = mvtest::Run({"sh", "-c", command + " 2>&1 >/dev/null"});
+        EXPECT_EQ(err.output.find("usage:") != std::string::npos, c.exitCode == 2) << command << ": " << err.output;
+    }
+}
+
 }  // namespace

@@ -69,7 +69,14 @@ TEST_F(MvDesktopEntryTest, InstallPutsEverythingInPlace)
 {
     ASSERT_EQ(s_install.exitCode, 0) << s_install.output;
     EXPECT_TRUE(fs::is_regular_file(Installed("share/applications/morvel.desktop")));
-    EXPECT_TRUE(fs::is_directory(Installed("share/morvel/locales")));
+    // No empty folder of catalogues that nothing fills.
+    EXPECT_FALSE(fs::exists(Installed("share/morvel/locales")));
+    for (const char* file : {"share/man/man1/morvel.1.gz", "share/man/man1/mvarc.1.gz",
+                             "share/metainfo/io.github.morvel.Morvel.metainfo.xml",
+                             "share/icons/hicolor/48x48/apps/morvel.png",
+                             "share/icons/hicolor/256x256/apps/morvel.png"}) {
+        EXPECT_TRUE(fs::is_regular_file(Installed(file))) << file;
+    }
     EXPECT_EQ(mvtest::ReadFile(Installed("share/icons/hicolor/scalable/apps/morvel.svg")),
               mvtest::ReadFile(fs::path(MORVEL_SOURCE_DIR) / "src/resources/AppIcon.svg"));
 #ifdef MORVEL_HAS_APPLICATION

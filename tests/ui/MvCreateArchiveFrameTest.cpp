@@ -18,6 +18,7 @@
 
 #include "MvCreateArchiveTestSupport.h"
 #include "desktop/MvDesktop.h"
+#include "desktop/MvPathText.h"
 #include "desktop/MvPreferences.h"
 #include "ui/dialogs/MvAboutDialog.h"
 #include "ui/dialogs/MvPreferenceDialog.h"
@@ -354,6 +355,88 @@ TEST_F(CreateArchiveFrame, ADroppedPathThatIsNotUtf8KeepsItsBytes)
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].m_path, file.string());
     EXPECT_EQ(items[0].m_size, 1u);
+}
+
+// morvel --compress PATH...: the paths listed as a drop lists them, the
+// archive proposed beside the first, named after it when it is alone (a file
+// without its extension), else after the folder holding them; numbered when
+// taken.
+TEST_F(CreateArchiveFrame, PathsFromTheCommandLineAreListedWithTheArchiveBesideThem)
+{
+    Open();
+    fs::create_directories(m_files / "照片");
+    File("照片/一.jpg");
+    const std::string folderName = m_files.Path().filename().string();
+    const struct {
+        const char* name;
+        std::vector<std::string> paths;
+        std::vector<std::string> rows;
+        std::string field;
+    } cases[] = {
+        {"one folder", {"照片"}, {"照片"}, "照片.zip"},
+        {"one file", {"报告.pdf"}, {"报告.pdf"}, "报告.zip"},
+        {"three files", {"a.txt", "b.txt", "报告.pdf"}, {"a.txt", "b.txt", "报告.pdf"}, folderName + ".zip"},
+        {"a taken name", {"c_\xfe.txt"}, {"c_\xfe.txt"}, "c_\xfe" "0.zip"},
+    };
+    for (const char* name : {"a.txt", "b.txt", "报告.pdf", "c_\xfe.txt", "c_\xfe.zip"}) {
+        File(name);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mvgui::DestroyFrame(m_frame);
+        auto* frame = new Frame;
+        m_frame = frame;
+        std::vector<std::string> paths;
+        for (const std::string& path : c.paths) {
+            paths.push_back((m_files / path).string());
+        }
+        MV_EXPECT_NO_DIALOG(frame->ListForCompression(paths));
+        frame->Show();
+        std::vector<std::string> rows;
+        for (const MvFileListItem& item : frame->Model()->GetItems()) {
+            rows.push_back(fs::path(item.m_path).filename().string());
+        }
+        EXPECT_EQ(rows, c.rows);
+        const std::string expected = (m_files / c.field).string();
+        EXPECT_EQ(MvPathText::FileSystemBytes(frame->PathText()->GetValue()), expected);
+    }
+}
+
+// The add dialogs open on a folder that exists (GTK would otherwise show its
+// recent list, where a typed path does nothing), and then where the user added
+// from last.
+TEST_F(CreateArchiveFrame, AddDialogsOpenWhereTheUserAddedFromLast)
+{
+    class DirectoryCheck : public wxExpectModalBase<wxFileDialog, DirectoryCheck> {
+    public:
+        explicit DirectoryCheck(std::string expected) : m_expected(std::move(expected)) {}
+
+    protected:
+        int OnInvoked(wxFileDialog* dialog) const override
+        {
+            EXPECT_EQ(MvPathText::FileSystemBytes(dialog->GetDirectory()), m_expected);
+            return wxID_CANCEL;
+        }
+
+    private:
+        std::string m_expected;
+    };
+
+    Open();
+    const std::string first = MvPathText::FileSystemBytes(m_frame->AddDialogFolder());
+    EXPECT_TRUE(fs::is_directory(first)) << first;
+    wxTEST_DIALOG(m_frame->ProcessCommand(Frame::ID_ADD_FILES), DirectoryCheck(first));
+
+    const fs::path file = File("box_\xfe/a.txt");
+    wxArrayString chosen;
+    chosen.push_back(MvPathText::FromFileSystemBytes(file.string()));
+    m_frame->RememberAddFolder(chosen);
+    EXPECT_EQ(MvPathText::FileSystemBytes(m_frame->AddDialogFolder()), (m_files / "box_\xfe").string());
+    wxTEST_DIALOG(m_frame->ProcessCommand(Frame::ID_ADD_FILES), DirectoryCheck((m_files / "box_\xfe").string()));
+
+    // A remembered folder that has gone gives way again.
+    fs::remove_all(m_files / "box_\xfe");
+    EXPECT_EQ(MvPathText::FileSystemBytes(m_frame->AddDialogFolder()), first);
 }
 
 TEST_F(CreateArchiveFrame, UnreadablePathsAreNamedOnceAndTheBatchGoesOn)

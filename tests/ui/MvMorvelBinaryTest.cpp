@@ -81,13 +81,15 @@ TEST_F(MorvelBinary, RelativePathExtractsBesideTheArchive)
     EXPECT_EQ(mvtest::Snapshot(m_root / "data"), Reference(archive));
 }
 
-TEST_F(MorvelBinary, SeveralArchivesAtLaunchOnlyTheLastIsOpened)
+// A file manager hands a whole selection over in one start: each archive
+// gets its own window and its own folder.
+TEST_F(MorvelBinary, SeveralArchivesAtLaunchAreEachExtracted)
 {
-    MakeArchive("first.zip");
+    const fs::path first = MakeArchive("first.zip");
     const fs::path last = MakeArchive("last.zip");
-    const mvtest::CommandResult result = Morvel({(m_root / "first.zip").string(), last.string()});
+    const mvtest::CommandResult result = Morvel({first.string(), last.string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_FALSE(fs::exists(m_root / "first"));
+    EXPECT_EQ(mvtest::Snapshot(m_root / "first"), Reference(first));
     EXPECT_EQ(mvtest::Snapshot(m_root / "last"), Reference(last));
 }
 
@@ -156,12 +158,31 @@ TEST_F(MorvelBinary, CreateWindowCompressesAFolderAddedThroughItsDialog)
     EXPECT_EQ(mvtest::Snapshot(m_root / "x" / "资料"), mvtest::Snapshot(m_staging / "资料"));
 }
 
+// Under a window manager (which is what made GTK complain: the tool bar was
+// allocated a few pixels while the frame was measured), on a display of the
+// test's own, neither window prints a GTK warning as it starts.
+TEST_F(MorvelBinary, WindowsStartWithoutGtkWarnings)
+{
+    if (mvtest::Run({"sh", "-c", "command -v openbox"}).exitCode != 0) {
+        GTEST_SKIP() << "openbox is not installed";
+    }
+    const fs::path archive = MakeArchive("data.zip");
+    const std::string script =
+        "openbox >/dev/null 2>&1 & sleep 1; "
+        "LANG=zh_CN.UTF-8 timeout 4 '" MORVEL_BINARY_PATH "' 2>&1; "
+        "LANG=zh_CN.UTF-8 timeout 20 '" MORVEL_BINARY_PATH "' '" + archive.string() + "' 2>&1; "
+        "kill %1";
+    const mvtest::CommandResult result =
+        mvtest::Run({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "sh", "-c", script});
+    EXPECT_EQ(result.output.find("Gtk-"), std::string::npos) << result.output;
+    EXPECT_EQ(mvtest::Snapshot(m_root / "data"), Reference(archive));
+}
+
 TEST_F(MorvelBinary, UnknownOptionEndsBeforeAnyWindow)
 {
     const fs::path archive = MakeArchive("data.zip");
     const mvtest::CommandResult result = Morvel({"--no-such-option", archive.string()});
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_NE(result.exitCode, 124) << "morvel kept running";
+    EXPECT_EQ(result.exitCode, 2) << result.output;
     EXPECT_FALSE(fs::exists(m_root / "data"));
 }
 

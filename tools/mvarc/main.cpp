@@ -23,11 +23,16 @@ namespace {
 
 constexpr int kUsageExit = 2;
 
-int Usage()
+void PrintUsage(std::FILE* out)
 {
-    std::fprintf(stderr,
+    std::fprintf(out,
                  "usage: mvarc extract [--password PW] [--name-encoding auto|none|CHARSET] [--threads N] ARCHIVE DEST\n"
                  "       mvarc compress [--on-duplicate replace|skip|abort] zip|7z ARCHIVE PATH...\n");
+}
+
+int Usage()
+{
+    PrintUsage(stderr);
     return kUsageExit;
 }
 
@@ -193,6 +198,14 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         return Usage();
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("mvarc %s\n", MORVEL_VERSION);
+        return 0;
     }
     // The library converts names with the C library's multibyte functions.
     mvlocale::UseUtf8CharacterType({""});

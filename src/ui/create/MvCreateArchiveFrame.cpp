@@ -1,5 +1,7 @@
 #include "MvCreateArchiveFrame.h"
 
+#include <glib.h>
+
 #include <sys/stat.h>
 
 #include <wx/button.h>
@@ -158,6 +160,10 @@ MvCreateArchiveFrame::MvCreateArchiveFrame()
     UpdateControls();
     SetDropTarget(new MvFileListDropTarget(this));
     Layout();
+    // Settles GTK's size for the window before it is first shown: without it
+    // the tool bar is allocated a few pixels while the window manager's
+    // frame is measured, and GTK prints a critical warning at every start.
+    SetClientSize(GetClientSize());
     Centre(wxBOTH);
 }
 
@@ -384,6 +390,20 @@ void MvCreateArchiveFrame::AddPaths(const wxArrayString& paths)
     ShowError(message);
 }
 
+void MvCreateArchiveFrame::ListForCompression(const std::vector<std::string>& paths)
+{
+    wxArrayString texts;
+    for (const std::string& path : paths) {
+        texts.push_back(FromBytes(path));
+    }
+    AddPaths(texts);
+    std::string destination;
+    int error = 0;
+    if (MvArchiveDestination::MakeBeside(paths, GetFormat(), destination, error)) {
+        SetDestination(FromBytes(destination));
+    }
+}
+
 void MvCreateArchiveFrame::ApplyChosenDestination(const wxString& path)
 {
     SetDestination(path);
@@ -445,23 +465,50 @@ void MvCreateArchiveFrame::OnPreferences(wxCommandEvent&)
     SelectFormat(MvPreferences::Instance().GetDefaultFormat());
 }
 
+wxString MvCreateArchiveFrame::AddDialogFolder() const
+{
+    // A folder that does not exist would leave GTK's dialog on its list of
+    // recent files, where a typed path does nothing.
+    for (const std::string& folder : {m_addFolder, GetDocumentsDir(), std::string(g_get_home_dir())}) {
+        struct stat status {};
+        if (!folder.empty() && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            return FromBytes(folder);
+        }
+    }
+    return wxString("/");
+}
+
+void MvCreateArchiveFrame::RememberAddFolder(const wxArrayString& chosen)
+{
+    if (chosen.empty()) {
+        return;
+    }
+    const std::string first = MvPathText::FileSystemBytes(chosen[0]);
+    const std::size_t slash = first.rfind('/');
+    if (slash != std::string::npos) {
+        m_addFolder = slash == 0 ? std::string("/") : first.substr(0, slash);
+    }
+}
+
 void MvCreateArchiveFrame::OnAddFiles(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, Text("添加文件"), FromBytes(GetDocumentsDir()), wxEmptyString, wxEmptyString,
+    wxFileDialog dialog(this, Text("添加文件"), AddDialogFolder(), wxEmptyString, wxEmptyString,
                         wxFD_OPEN | wxFD_MULTIPLE);
     wxArrayString paths;
     if (dialog.ShowModal() == wxID_OK) {
         dialog.GetPaths(paths);
+        RememberAddFolder(paths);
     }
     AddPaths(paths);
 }
 
 void MvCreateArchiveFrame::OnAddFolder(wxCommandEvent&)
 {
-    wxDirDialog dialog(this, Text("添加文件夹"), FromBytes(GetDocumentsDir()), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxDirDialog dialog(this, Text("添加文件夹"), AddDialogFolder(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     wxArrayString paths;
     if (dialog.ShowModal() == wxID_OK) {
         paths.push_back(dialog.GetPath());
+        RememberAddFolder(paths);
     }
     AddPaths(paths);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/dataview.h>
 #include <wx/frame.h>
@@ -73,6 +74,10 @@ public:
     // Brings the commands that need rows (Compress, remove, select all) in line
     // with the list. Runs once after every change of the list.
     virtual void UpdateControls();
+    // Where the add dialogs open: the folder of the last paths added through
+    // them, else the documents folder, else the home folder.
+    wxString AddDialogFolder() const;
+    void RememberAddFolder(const wxArrayString& chosen);
 
     // Puts path in the destination field with the archive's name, without its
     // extension, selected for typing over.
@@ -88,6 +93,9 @@ public:
     // Adds paths to the list in order; paths that cannot be read are named in
     // one message at the end. The commands are refreshed once.
     void AddPaths(const wxArrayString& paths);
+    // The paths of `morvel --compress` (the file system's bytes), listed as a
+    // drop lists them, with the archive proposed beside the first.
+    void ListForCompression(const std::vector<std::string>& paths);
     // Takes a destination chosen in the save dialog: shown in the field, its
     // folder becomes the default folder, and its extension sets the format.
     void ApplyChosenDestination(const wxString& path);
@@ -175,6 +183,8 @@ private:
     // declared before the worker, which uses it and so must end first.
     MvCompressProgressDialog* m_progressDialog = nullptr;
     std::unique_ptr<MvCompressSession> m_session;
+    // The file system's bytes; empty until a dialog added something.
+    std::string m_addFolder;
     std::unique_ptr<MvWorkerThread> m_worker;
     // Worker only: the whole percentage of the last progress event.
     int m_lastPostedPercent = -1;
