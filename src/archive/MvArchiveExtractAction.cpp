@@ -21,6 +21,8 @@ namespace NResult = NArchive::NExtract::NOperationResult;
 // Unix mode bits travel in the upper half of kpidAttrib when this bit is set.
 constexpr UInt32 kAttribUnixExtension = 0x8000;
 constexpr UInt32 kExecuteBits = 0111;
+// ReportExtractResult's index type for an index of an item in the archive.
+constexpr UInt32 kEventIndexInArchive = 1;
 
 void AppendComponents(std::string_view part, std::vector<std::string>& components)
 {
@@ -137,6 +139,7 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
     return MvBoundaryGuard([&]() -> HRESULT {
         // An item the library never reported on did not arrive whole.
         DiscardPending();
+        m_currentItem = index;
         if (askExtractMode == NArchive::NExtract::NAskMode::kSkip) {
             return S_OK;
         }
@@ -377,6 +380,14 @@ void MvArchiveExtractAction::NoteFailure(HRESULT failure)
     }
 }
 
+void MvArchiveExtractAction::NoteDamagedItem(UInt32 index)
+{
+    const MvArchiveItem* item = index == kNoItem ? nullptr : m_archive->GetItem(index);
+    if (item != nullptr) {
+        m_tree->AddDamagedItem(mvutf8::FromWide(item->Path()));
+    }
+}
+
 HRESULT MvArchiveExtractAction::SetTotal(UInt64 total)
 {
     return MvBoundaryGuard([&]() -> HRESULT {
@@ -408,6 +419,7 @@ HRESULT MvArchiveExtractAction::SetOperationResult(Int32 opRes)
         } else {
             DiscardPending();
             NoteFailure(E_FAIL);
+            NoteDamagedItem(m_currentItem);
         }
         const HRESULT answer = m_delegate ? m_delegate->SetOperationResult(opRes) : S_OK;
         return committed != S_OK ? committed : answer;
@@ -419,6 +431,9 @@ HRESULT MvArchiveExtractAction::ReportExtractResult(UInt32 indexType, UInt32 ind
     return MvBoundaryGuard([&]() -> HRESULT {
         if (opRes != NResult::kOK) {
             NoteFailure(E_FAIL);
+            if (indexType == kEventIndexInArchive) {
+                NoteDamagedItem(index);
+            }
         }
         return m_delegate ? m_delegate->ReportExtractResult(indexType, index, opRes) : S_OK;
     });

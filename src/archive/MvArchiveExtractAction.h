@@ -93,6 +93,8 @@ private:
     HRESULT CommitPending();
     void DiscardPending();
     void NoteFailure(HRESULT failure);
+    // Records that the item at index did not arrive intact.
+    void NoteDamagedItem(UInt32 index);
 
     const MvArchive* m_archive;
     MvArchiveExtractActionDelegate* m_delegate;
@@ -110,6 +112,9 @@ private:
     std::unordered_set<std::string> m_completedFiles;
     PendingFile m_pending;
     bool m_hasPending = false;
+    // The item the library last asked a stream for; kNoItem before any.
+    static constexpr UInt32 kNoItem = static_cast<UInt32>(-1);
+    UInt32 m_currentItem = kNoItem;
     // The first failure seen (S_OK while none): decides the run's verdict.
     HRESULT m_failure = S_OK;
     // Numbers the temporary files of every action in the process, so that

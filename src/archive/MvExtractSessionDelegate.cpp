@@ -6,3 +6,8 @@ void MvExtractSessionDelegate::PasswordNeeded(MvExtractSession& session, bool /*
 {
     session.RefusePassword();
 }
+
+void MvExtractSessionDelegate::DamagedItemsFound(MvExtractSession& session)
+{
+    session.KeepIntactItems(false);
+}

@@ -19,6 +19,12 @@ public:
     // tells that the library has just rejected the previous one.
     virtual void PasswordNeeded(MvExtractSession& session, bool afterWrongPassword);
 
+    // The run ended with damaged items (session.DamagedItems() names them),
+    // and what it made is still there. Answer with session.KeepIntactItems,
+    // from any thread, here or later: the running thread waits for the
+    // answer (or for Cancel). The default removes everything.
+    virtual void DamagedItemsFound(MvExtractSession& session);
+
     // The extraction's completed amount moved; read it with session.Completed()
     // and session.Total().
     virtual void ProgressChanged(MvExtractSession& /*session*/) {}

@@ -34,10 +34,16 @@ public:
     HRESULT EnsureFolders(const std::vector<std::string>& components, std::size_t count);
     // A file this run created (not one it replaced).
     void AddFile(const std::string& path);
+    // An item that did not arrive intact, by its name in the archive; its
+    // output is already gone.
+    void AddDamagedItem(std::string name);
+    // The damaged items' names, sorted, each once.
+    std::vector<std::string> DamagedItems();
     // The time a folder item gets once the run has succeeded.
     void AddFolderTime(const std::string& path, FILETIME modified);
 
-    // After a successful run, when no reader writes any more.
+    // After a successful run, or one whose intact items are kept, when no
+    // reader writes any more.
     void ApplyFolderTimes();
     // After a failed run, when no reader writes any more.
     void RemoveAll();
@@ -62,4 +68,5 @@ private:
     std::unordered_set<std::string> m_knownFolders;
     MvCreatedPaths m_created;
     std::vector<FolderTime> m_folderTimes;
+    std::vector<std::string> m_damagedItems;
 };

@@ -12,6 +12,7 @@
 #include <boost/filesystem.hpp>
 
 #include "MvCommandLineCompressDelegate.h"
+#include "MvCommandLineExtractDelegate.h"
 #include "archive/MvExtractSession.h"
 #include "archive/MvNameEncoding.h"
 #include "compress/MvCompressSession.h"
@@ -26,7 +27,8 @@ constexpr int kUsageExit = 2;
 void PrintUsage(std::FILE* out)
 {
     std::fprintf(out,
-                 "usage: mvarc extract [--password PW] [--name-encoding auto|none|CHARSET] [--threads N] ARCHIVE DEST\n"
+                 "usage: mvarc extract [--password PW] [--name-encoding auto|none|CHARSET] [--threads N] [--keep-intact]\n"
+                 "                     ARCHIVE DEST\n"
                  "       mvarc compress [--on-duplicate replace|skip|abort] zip|7z ARCHIVE PATH...\n");
 }
 
@@ -45,12 +47,28 @@ int Finish(HRESULT result)
     return 1;
 }
 
+// After the line saying why, when the intact items were to stay: each
+// damaged item, and whether the rest stayed.
+void PrintDamagedItems(const MvExtractSession& session, bool keepIntact)
+{
+    if (!keepIntact) {
+        return;
+    }
+    for (const std::string& name : session.DamagedItems()) {
+        std::fprintf(stderr, "mvarc: damaged: %s\n", name.c_str());
+    }
+    if (session.KeptIntactItems()) {
+        std::fprintf(stderr, "mvarc: the intact items were kept\n");
+    }
+}
+
 // A password from the command line is handed out until the library rejects
 // it; then, with nobody to ask, the session's question is refused.
 HRESULT Extract(const std::string& archivePath, const std::string& destination, bool hasPassword,
-                const std::string& password, const MvNameEncoding& nameEncoding, unsigned readers)
+                const std::string& password, const MvNameEncoding& nameEncoding, unsigned readers, bool keepIntact)
 {
-    MvExtractSession session(archivePath, nullptr);
+    MvCommandLineExtractDelegate delegate(keepIntact);
+    MvExtractSession session(archivePath, &delegate);
     session.SetDestination(destination);
     session.SetNameEncoding(nameEncoding);
     session.SetReaderCount(readers);
@@ -85,6 +103,7 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
     default:
         break;
     }
+    PrintDamagedItems(session, keepIntact);
     return session.Result();
 }
 
@@ -105,6 +124,7 @@ int RunExtract(const std::vector<std::string>& args)
     MvNameEncoding nameEncoding;
     // 0: as many as the machine and the archive allow.
     unsigned readers = 0;
+    bool keepIntact = false;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--password" && i + 1 < args.size()) {
@@ -120,6 +140,8 @@ int RunExtract(const std::vector<std::string>& args)
                 std::fprintf(stderr, "mvarc: not a thread count: %s\n", args[i].c_str());
                 return Usage();
             }
+        } else if (args[i] == "--keep-intact") {
+            keepIntact = true;
         } else {
             positional.push_back(args[i]);
         }
@@ -127,7 +149,7 @@ int RunExtract(const std::vector<std::string>& args)
     if (positional.size() != 2) {
         return Usage();
     }
-    return Finish(Extract(positional[0], positional[1], hasPassword, password, nameEncoding, readers));
+    return Finish(Extract(positional[0], positional[1], hasPassword, password, nameEncoding, readers, keepIntact));
 }
 
 // A chosen path as the compression session takes it: absolute, with no

@@ -22,12 +22,14 @@
 #include "compress/MvCompressFormat.h"
 #include "compress/MvCompressSession.h"
 #include "compress/MvCompressSessionDelegate.h"
+#include "ui/MvDoneNotice.h"
 
 class wxButton;
 class wxChoice;
 class wxCloseEvent;
 class wxCommandEvent;
 class wxMenu;
+class wxStaticText;
 class wxTextCtrl;
 class wxThreadEvent;
 class wxToolBar;
@@ -110,6 +112,9 @@ public:
     wxTextCtrl* PathText() const { return m_pathText; }
     wxChoice* FormatChoice() const { return m_formatChoice; }
     wxButton* CompressButton() const { return m_compressButton; }
+    // The line under the list: what the last compression made, until the
+    // list changes; otherwise the list's count and size.
+    wxStaticText* StatusText() const { return m_statusText; }
 
     // While a compression runs (null otherwise).
     MvCompressProgressDialog* ProgressDialog() const { return m_progressDialog; }
@@ -167,6 +172,11 @@ private:
     void JoinWorker();
     void ShowOutcome(const MvCompressSession& session);
     void ResetList();
+    // The list's count and the size of its files, as the status line shows it.
+    wxString ListSummary() const;
+    // After a compression succeeded: the status line and, when the window is
+    // not in front, the desktop say what was made.
+    void AnnounceArchive(const std::string& archive);
     void PostFromWorker(int id, double percent = 0.0);
 
     wxToolBar* m_toolBar = nullptr;
@@ -176,6 +186,7 @@ private:
     wxButton* m_browseButton = nullptr;
     wxChoice* m_formatChoice = nullptr;
     wxMenu* m_listMenu = nullptr;
+    wxStaticText* m_statusText = nullptr;
     // The window holds one reference, the list control a second.
     wxObjectDataPtr<MvCreateArchiveFileListModel> m_model;
 
@@ -193,6 +204,8 @@ private:
     // User-interface thread only: a close that could not be refused came
     // while the worker ran.
     bool m_closeAfterRun = false;
+    // User-interface thread only: started with each compression.
+    MvDoneNotice m_doneNotice;
 
     wxDECLARE_EVENT_TABLE();
 };

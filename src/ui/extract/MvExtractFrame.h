@@ -13,7 +13,9 @@
 #include <wx/string.h>
 
 #include "archive/MvExtractSessionDelegate.h"
+#include "ui/MvDoneNotice.h"
 
+class MvDamagedItemsDialog;
 class MvExtractSession;
 class MvGetPasswordDialog;
 class MvWorkerThread;
@@ -29,6 +31,7 @@ public:
         ID_EXTRACT_PROGRESS = 6005,
         ID_PASSWORD_REQUEST = 6006,
         ID_SESSION_ENDED = 6007,
+        ID_DAMAGED_ITEMS = 6008,
     };
 
     // How a finished folder (the file system's bytes) is opened; the desktop's
@@ -47,6 +50,7 @@ private:
     // Session delegate, called on the worker: both only queue an event.
     void PasswordNeeded(MvExtractSession& session, bool afterWrongPassword) override;
     void ProgressChanged(MvExtractSession& session) override;
+    void DamagedItemsFound(MvExtractSession& session) override;
 
     void CreateControls();
     void StartSession();
@@ -61,6 +65,7 @@ private:
     void OnSessionEnded(wxThreadEvent& event);
     void OnProgress(wxThreadEvent& event);
     void OnPasswordRequest(wxThreadEvent& event);
+    void OnDamagedItems(wxThreadEvent& event);
 
     const std::string m_archivePath;
     wxStaticText* m_nameLabel = nullptr;
@@ -76,6 +81,11 @@ private:
     bool m_cancelRequested = false;
     bool m_forceClosing = false;
     MvGetPasswordDialog* m_passwordDialog = nullptr;
+    MvDamagedItemsDialog* m_damagedDialog = nullptr;
+    // Started with the session; tells the desktop when a long run is done.
+    MvDoneNotice m_doneNotice;
+    // The damaged items were named in their own question: no other message.
+    bool m_damageShown = false;
 
     // Set by a reader when it queues a progress event, cleared by the handler
     // before it reads the counters: at most one progress event waits in the
