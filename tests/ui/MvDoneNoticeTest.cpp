@@ -114,30 +114,48 @@ TEST_F(DoneNotice, StatusLineCountsTheListAndNamesTheNewArchive)
     Add(m_in / "资料");
     EXPECT_EQ(Status(), "共 2 项（其中 1 个文件夹），文件共 " + ToUtf8(FormatByteCount(1500)));
 
-    const fs::path archive = m_out / "新建压缩文件0.zip";
+    const fs::path archive = m_out / "新建压缩文件.zip";
     Press();
     ASSERT_TRUE(fs::exists(archive));
-    EXPECT_EQ(Status(), "已创建“新建压缩文件0.zip”，" + ToUtf8(FormatByteCount(fs::file_size(archive))));
+    EXPECT_EQ(Status(), "已创建“新建压缩文件.zip”，" + ToUtf8(FormatByteCount(fs::file_size(archive))));
 
     // The next change of the list replaces it.
     Add(m_in / "a.txt");
     EXPECT_EQ(Status(), "共 1 项，" + ToUtf8(FormatByteCount(1500)));
 }
 
-// With the minimum lowered, every run counts as long; a window on the
-// virtual display without a window manager is never the active one.
+// Another application's window in front: it takes the focus when shown, as
+// the virtual display has no window manager to decide otherwise.
+class OtherWindow {
+public:
+    OtherWindow() : m_frame(new wxFrame(nullptr, wxID_ANY, "other"))
+    {
+        m_frame->Show();
+        m_frame->Raise();
+        m_frame->SetFocus();
+    }
+    ~OtherWindow() { m_frame->Destroy(); }
+    bool Active() const { return m_frame->IsActive(); }
+
+private:
+    wxFrame* m_frame;
+};
+
+// With the minimum lowered, every run counts as long.
 TEST_F(DoneNotice, LongCompressionIsToldOnTheDesktop)
 {
     MvDoneNotice::SetMinimumDuration(0ms);
     OpenCreateWindow();
     mvtest::WriteFile(m_in / "a.txt", "a");
     Add(m_in / "a.txt");
+    OtherWindow other;
     Press();
-    const fs::path archive = m_out / "新建压缩文件0.zip";
+    const fs::path archive = m_out / "新建压缩文件.zip";
     ASSERT_TRUE(fs::exists(archive));
+    ASSERT_TRUE(other.Active());
     ASSERT_FALSE(m_frame->IsActive());
     ASSERT_EQ(g_notices.size(), 1u);
-    EXPECT_EQ(g_notices[0].summary, "已创建“新建压缩文件0.zip”");
+    EXPECT_EQ(g_notices[0].summary, "已创建“新建压缩文件.zip”");
     EXPECT_EQ(g_notices[0].body, archive.string());
 }
 
@@ -146,19 +164,42 @@ TEST_F(DoneNotice, LongExtractionIsToldOnTheDesktop)
     MvDoneNotice::SetMinimumDuration(0ms);
     mvtest::WriteFile(m_in / "src" / "x.txt", "x");
     mvtest::RunSevenZip({"a", "-bd", (m_in / "相册.zip").string(), "src"}, m_in.Path());
-    const mvgui::FrameRun run = mvgui::RunExtractFrame(m_in / "相册.zip");
+    // Another window comes to the front once the extraction's is up.
+    std::unique_ptr<OtherWindow> other;
+    const mvgui::FrameRun run = mvgui::RunExtractFrame(m_in / "相册.zip", [&](MvExtractFrame*) {
+        if (other == nullptr) {
+            other = std::make_unique<OtherWindow>();
+        }
+    });
+    ASSERT_TRUE(other->Active());
     EXPECT_TRUE(run.closed);
     ASSERT_EQ(g_notices.size(), 1u);
     EXPECT_EQ(g_notices[0].summary, "已解压到“相册”");
     EXPECT_EQ(g_notices[0].body, (m_in / "相册").string());
 }
 
-// Quick runs end in front of the user's eyes: nothing goes to the desktop.
+// A window in front tells its end itself: nothing goes to the desktop.
+TEST_F(DoneNotice, RunsOfTheWindowInFrontAreNotTold)
+{
+    MvDoneNotice::SetMinimumDuration(0ms);
+    OpenCreateWindow();
+    mvtest::WriteFile(m_in / "a.txt", "a");
+    Add(m_in / "a.txt");
+    m_frame->Raise();
+    m_frame->SetFocus();
+    ASSERT_TRUE(mvgui::RunEventsUntil([this] { return m_frame->IsActive(); }, 5s));
+    Press();
+    ASSERT_TRUE(fs::exists(m_out / "新建压缩文件.zip"));
+    EXPECT_TRUE(g_notices.empty());
+}
+
+// Quick runs are not told, even behind another window.
 TEST_F(DoneNotice, QuickRunsAreNotTold)
 {
     OpenCreateWindow();
     mvtest::WriteFile(m_in / "a.txt", "a");
     Add(m_in / "a.txt");
+    OtherWindow other;
     Press();
     mvtest::RunSevenZip({"a", "-bd", (m_in / "quick.zip").string(), "a.txt"}, m_in.Path());
     mvgui::RunExtractFrame(m_in / "quick.zip");
