@@ -113,6 +113,14 @@ HRESULT MvArchiveOpenAction::OpenAnotherReader(const MvArchive& first, std::uniq
 void MvArchiveOpenAction::BeginAttempt()
 {
     m_volumePaths.assign(1, m_folder + "/" + m_openName);
+    NoteHandedOut(m_volumePaths.front());
+}
+
+void MvArchiveOpenAction::NoteHandedOut(const std::string& path)
+{
+    if (std::find(m_filesHandedOut.begin(), m_filesHandedOut.end(), path) == m_filesHandedOut.end()) {
+        m_filesHandedOut.push_back(path);
+    }
 }
 
 bool MvArchiveOpenAction::SiblingExists(const std::string& name) const
@@ -193,6 +201,7 @@ HRESULT MvArchiveOpenAction::GetStream(const wchar_t* name, IInStream** inStream
         }
         m_volumes.NoteHandedOut(fileName, static_cast<std::uint64_t>(size));
         m_volumePaths.push_back(path);
+        NoteHandedOut(path);
         *inStream = stream.Detach();
         return S_OK;
     });

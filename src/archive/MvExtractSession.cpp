@@ -97,6 +97,7 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
     action->SetNameEncoding(m_nameEncoding);
     const HRESULT opened = action->Run();
     std::unique_ptr<MvArchive> archive(action->GetArchive());
+    m_archiveFiles = action->FilesHandedOut();
     if (m_verdict.DecideOpening(opened, m_cancelRequested, m_password.IsRefused(), action->Volumes())) {
         return nullptr;
     }

@@ -89,6 +89,9 @@ public:
     // The file name of a volume of the set that the opening needed and did
     // not find; empty when none was missing.
     const std::string& MissingVolume() const { return m_verdict.MissingVolume(); }
+    // After Run, once the archive opened: the files it is made of, the first
+    // volume of a set first, then every volume the library read.
+    const std::vector<std::string>& ArchiveFiles() const { return m_archiveFiles; }
     // The file name of the volume that VolumeCutShort blames.
     const std::string& CutVolume() const { return m_verdict.CutVolume(); }
     // A password was handed to the library in the last attempt, so damaged
@@ -170,5 +173,6 @@ private:
     // The highest folder this run made; empty when it made none.
     std::string m_createdFolder;
     std::size_t m_readersUsed = 0;
+    std::vector<std::string> m_archiveFiles;
     MvExtractVerdict m_verdict;
 };

@@ -17,6 +17,7 @@ namespace {
 
 const char kExtractRevealKey[] = "ExtractRevealFinder";
 const char kCompressRevealKey[] = "CompressRevealFinder";
+const char kTrashAfterExtractKey[] = "TrashAfterExtract";
 const char kDefaultFormatKey[] = "DefaultFormat";
 // The default folder for new archives; the key keeps the name it has always had.
 const char kDefaultArchiveFolderKey[] = "ExtractRoot";
@@ -99,6 +100,8 @@ void MvPreferences::Load()
     const std::unique_ptr<wxFileConfig> store = OpenStore();
     m_extractReveal = ReadFlag(*store, kExtractRevealKey);
     m_compressReveal = ReadFlag(*store, kCompressRevealKey);
+    // Absent means off: moving the user's file away is never a default.
+    m_trashAfterExtract = store->ReadBool(kTrashAfterExtractKey, false);
     m_defaultFormat = ReadFormat(*store);
     m_defaultArchiveFolder = ReadDefaultArchiveFolder(*store);
 }
@@ -111,6 +114,11 @@ bool MvPreferences::GetExtractRevealFinder() const
 bool MvPreferences::GetCompressRevealFinder() const
 {
     return m_compressReveal;
+}
+
+bool MvPreferences::GetTrashAfterExtract() const
+{
+    return m_trashAfterExtract;
 }
 
 MvCompressFormat MvPreferences::GetDefaultFormat() const
@@ -133,6 +141,11 @@ void MvPreferences::SetCompressRevealFinder(bool reveal)
     m_compressReveal = reveal;
 }
 
+void MvPreferences::SetTrashAfterExtract(bool trash)
+{
+    m_trashAfterExtract = trash;
+}
+
 void MvPreferences::SetDefaultFormat(MvCompressFormat format)
 {
     m_defaultFormat = format;
@@ -152,6 +165,7 @@ void MvPreferences::Save()
     const std::unique_ptr<wxFileConfig> store = OpenStore();
     store->Write(kExtractRevealKey, m_extractReveal);
     store->Write(kCompressRevealKey, m_compressReveal);
+    store->Write(kTrashAfterExtractKey, m_trashAfterExtract);
     store->Write(kDefaultFormatKey, static_cast<long>(static_cast<int>(m_defaultFormat)));
     store->Write(kDefaultArchiveFolderKey, wxString(mvutf8::ToWide(m_defaultArchiveFolder)));
     store->Flush();

@@ -14,6 +14,9 @@ public:
 
     bool GetExtractRevealFinder() const;
     bool GetCompressRevealFinder() const;
+    // Whether a successful extraction moves the archive (every volume of a
+    // set) to the desktop's trash. Off unless the user turns it on.
+    bool GetTrashAfterExtract() const;
     MvCompressFormat GetDefaultFormat() const;
     // Where new archives are proposed (UTF-8), stored under the key
     // "ExtractRoot" that earlier versions wrote.
@@ -21,6 +24,7 @@ public:
 
     void SetExtractRevealFinder(bool reveal);
     void SetCompressRevealFinder(bool reveal);
+    void SetTrashAfterExtract(bool trash);
     void SetDefaultFormat(MvCompressFormat format);
     void SetDefaultArchiveFolder(const std::string& utf8Path);
 
@@ -40,6 +44,7 @@ private:
 
     bool m_extractReveal = false;
     bool m_compressReveal = false;
+    bool m_trashAfterExtract = false;
     MvCompressFormat m_defaultFormat = MvCompressFormat::Zip;
     std::string m_defaultArchiveFolder;
 };

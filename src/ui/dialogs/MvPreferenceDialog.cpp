@@ -28,6 +28,7 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
 {
     m_extractReveal = new wxCheckBox(this, wxID_ANY, Translated("&解压完成后在文件管理器中显示解压后的文件夹"));
     m_compressReveal = new wxCheckBox(this, wxID_ANY, Translated("&压缩完成后在文件管理器中显示压缩包"));
+    m_trashAfterExtract = new wxCheckBox(this, wxID_ANY, Translated("解压成功后将压缩文件移到回收站(&T)"));
     auto* formatLabel = new wxStaticText(this, wxID_ANY, Translated("&默认压缩格式:"));
     const wxString formats[] = {"zip", "7z"};
     m_format = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, formats);
@@ -40,6 +41,7 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     column->AddSpacer(20);
     column->Add(m_extractReveal, 0, wxEXPAND | wxALL, 5);
     column->Add(m_compressReveal, 0, wxEXPAND | wxALL, 5);
+    column->Add(m_trashAfterExtract, 0, wxEXPAND | wxALL, 5);
     column->Add(formatRow, 0, wxEXPAND | wxALL, 5);
     column->AddSpacer(20);
 
@@ -52,6 +54,7 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     const MvPreferences& preferences = MvPreferences::Instance();
     m_extractReveal->SetValue(preferences.GetExtractRevealFinder());
     m_compressReveal->SetValue(preferences.GetCompressRevealFinder());
+    m_trashAfterExtract->SetValue(preferences.GetTrashAfterExtract());
     m_format->SetSelection(static_cast<int>(preferences.GetDefaultFormat()));
     MvEscapeCloses(*this);
     Centre(wxBOTH);
@@ -62,6 +65,7 @@ void MvPreferenceDialog::StoreValues()
     MvPreferences& preferences = MvPreferences::Instance();
     preferences.SetExtractRevealFinder(m_extractReveal->GetValue());
     preferences.SetCompressRevealFinder(m_compressReveal->GetValue());
+    preferences.SetTrashAfterExtract(m_trashAfterExtract->GetValue());
     // The choice always has a selection; guard anyway against an empty one.
     preferences.SetDefaultFormat(m_format->GetSelection() == 1 ? MvCompressFormat::SevenZip : MvCompressFormat::Zip);
     preferences.Save();

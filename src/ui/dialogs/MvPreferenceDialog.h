@@ -16,6 +16,7 @@ public:
 
     wxCheckBox* ExtractRevealBox() const { return m_extractReveal; }
     wxCheckBox* CompressRevealBox() const { return m_compressReveal; }
+    wxCheckBox* TrashAfterExtractBox() const { return m_trashAfterExtract; }
     wxChoice* FormatChoice() const { return m_format; }
 
     // Stores what the controls show and saves the store.
@@ -26,6 +27,7 @@ private:
 
     wxCheckBox* m_extractReveal = nullptr;
     wxCheckBox* m_compressReveal = nullptr;
+    wxCheckBox* m_trashAfterExtract = nullptr;
     wxChoice* m_format = nullptr;
 
     wxDECLARE_EVENT_TABLE();

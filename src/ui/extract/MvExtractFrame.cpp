@@ -28,6 +28,7 @@ const wxSize kIconSize(48, 48);
 
 // User-interface thread only.
 MvExtractFrame::FolderOpener g_folderOpener = &OpenWithDesktop;
+MvExtractFrame::Trasher g_trasher = &MoveToTrash;
 
 wxString Text(const char* utf8)
 {
@@ -43,6 +44,11 @@ wxBEGIN_EVENT_TABLE(MvExtractFrame, wxFrame)
     EVT_THREAD(MvExtractFrame::ID_EXTRACT_PROGRESS, MvExtractFrame::OnProgress)
     EVT_THREAD(MvExtractFrame::ID_PASSWORD_REQUEST, MvExtractFrame::OnPasswordRequest)
 wxEND_EVENT_TABLE()
+
+void MvExtractFrame::SetTrasher(Trasher trasher)
+{
+    g_trasher = trasher;
+}
 
 void MvExtractFrame::SetFolderOpener(FolderOpener opener)
 {
@@ -256,12 +262,28 @@ void MvExtractFrame::OnSessionEnded(wxThreadEvent& /*event*/)
     Finish();
 }
 
+void MvExtractFrame::TrashArchive(const MvExtractSession& session)
+{
+    // Every volume goes, or the first that cannot is named; the extracted
+    // folder stays either way.
+    for (const std::string& path : session.ArchiveFiles()) {
+        wxString reason;
+        if (!g_trasher(path, reason)) {
+            ShowMessage(wxString::Format(Text("无法把“%s”移到回收站：%s"), MvPathText::DisplayFileName(path), reason));
+            return;
+        }
+    }
+}
+
 void MvExtractFrame::ShowVerdict()
 {
     const MvExtractSession& session = *m_session;
     const wxString destination = MvPathText::Display(session.Destination());
     switch (session.GetVerdict()) {
     case Verdict::Succeeded:
+        if (!m_cancelRequested && MvPreferences::Instance().GetTrashAfterExtract()) {
+            TrashArchive(session);
+        }
         if (!m_cancelRequested && MvPreferences::Instance().GetExtractRevealFinder()) {
             g_folderOpener(session.Destination());
         }

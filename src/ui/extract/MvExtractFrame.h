@@ -35,6 +35,10 @@ public:
     // default handler unless a test watches the calls.
     using FolderOpener = void (*)(const std::string& path);
     static void SetFolderOpener(FolderOpener opener);
+    // What moves a file to the trash (the desktop's by default); replaced by
+    // tests. False, with the reason, when the file stays.
+    using Trasher = bool (*)(const std::string& path, wxString& reason);
+    static void SetTrasher(Trasher trasher);
 
     // archivePath: the file system's bytes, whatever they are; they go to the
     // session unchanged and are turned into text only to be shown.
@@ -53,6 +57,8 @@ private:
     void JoinWorker();
     void Finish();
     void ShowVerdict();
+    // The archive's files to the trash after a success.
+    void TrashArchive(const MvExtractSession& session);
     void ShowMessage(const wxString& message);
     void TearDownUnderWorker();
 
