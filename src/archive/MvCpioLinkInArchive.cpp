@@ -8,10 +8,6 @@
 
 namespace {
 
-// Item properties of the library's cpio reader: the link count and the inode.
-constexpr PROPID kpidLinks = 37;
-constexpr PROPID kpidINode = 91;
-
 std::optional<UInt64> Number(IInArchive* reader, UInt32 index, PROPID id)
 {
     MvPropVariant value;

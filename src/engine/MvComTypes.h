@@ -97,6 +97,8 @@ enum MvPropId : PROPID {
     // Item property: text the format keeps with the item; a tar member's pax
     // records that the reader does not apply show there.
     kpidComment = 28,
+    // Item property: how many hard links the item's file has (cpio, tar).
+    kpidLinks = 37,
     // Archive property: the bytes the archive takes according to its headers.
     kpidPhySize = 44,
     // Item property: space-separated tokens; a ZIP Unicode path field shows as "up".
@@ -112,6 +114,8 @@ enum MvPropId : PROPID {
     kpidErrorFlags = 71,
     // Item property: the path of the earlier item this one is a hard link to.
     kpidHardLink = 90,
+    // Item property: the inode of the item's file, where the format stores it.
+    kpidINode = 91,
 };
 
 // Properties a codec module answers per method (GetMethodProperty).
