@@ -15,7 +15,6 @@
 #include "MvArchive.h"
 #include "MvArchiveOpenAction.h"
 #include "MvDecoderRoute.h"
-#include "MvLibarchiveInArchive.h"
 #include "MvVolumeName.h"
 
 namespace {
@@ -306,14 +305,8 @@ HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* str
     }
     MvComRef<IInArchive> reader = MvComRef<IInArchive>::Adopt(created);
     const bool rarDecoders = MvArchiveEngine::Instance().HasRarDecoders();
-    opened.throughLibarchive = false;
-    if (MvDecoderRoute::Choose(*format, reader.Get(), rarDecoders) == MvDecoderRoute::Decoder::Libarchive) {
-        opened.throughLibarchive = true;
-        const auto kind = MvDecoderRoute::IsRar(format->Name())
-                              ? MvLibarchiveInArchive::Kind::Rar
-                              : MvLibarchiveInArchive::Kind::LibraryLacksMethods;
-        reader = MvComRef<IInArchive>(new MvLibarchiveInArchive(reader.Get(), m_action.VolumePaths(), kind));
-    }
+    reader = MvDecoderRoute::Route(*format, std::move(reader), m_action.VolumePaths(), rarDecoders,
+                                   opened.throughLibarchive);
     opened.format = format;
     opened.reader = std::move(reader);
     opened.size = MvStreamSize(stream);

@@ -87,11 +87,18 @@ enum MvPropId : PROPID {
     kpidATime = 11,
     kpidMTime = 12,
     kpidEncrypted = 15,
+    // Item property: the checksum of the item's data (VT_UI4).
+    kpidCRC = 19,
     // Item property: the coders and their settings as text ("LZMA2:24").
     kpidMethod = 22,
     // Item property: the solid block (VT_UI4) whose data holds the item's;
     // none for an item without data.
     kpidBlock = 27,
+    // Item property: text the format keeps with the item; a tar member's pax
+    // records that the reader does not apply show there.
+    kpidComment = 28,
+    // Item property: how many hard links the item's file has (cpio, tar).
+    kpidLinks = 37,
     // Archive property: the bytes the archive takes according to its headers.
     kpidPhySize = 44,
     // Item property: space-separated tokens; a ZIP Unicode path field shows as "up".
@@ -107,6 +114,8 @@ enum MvPropId : PROPID {
     kpidErrorFlags = 71,
     // Item property: the path of the earlier item this one is a hard link to.
     kpidHardLink = 90,
+    // Item property: the inode of the item's file, where the format stores it.
+    kpidINode = 91,
 };
 
 // Properties a codec module answers per method (GetMethodProperty).
