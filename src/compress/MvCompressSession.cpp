@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "MvArchiveUpdateAction.h"
@@ -171,10 +172,23 @@ bool MvCompressSession::List()
     return true;
 }
 
+bool MvCompressSession::AcceptsPassword(MvCompressFormat format, const std::string& password)
+{
+    if (format != MvCompressFormat::Zip) {
+        return true;
+    }
+    return std::all_of(password.begin(), password.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
 void MvCompressSession::Compress()
 {
     if (m_cancelRequested) {
         Finish(Verdict::Cancelled, E_ABORT);
+        return;
+    }
+    if (!AcceptsPassword(m_format, m_options.password)) {
+        m_failureReason = "a ZIP password must be ASCII";
+        Finish(Verdict::Failed, E_INVALIDARG);
         return;
     }
     m_action = MvComRef<MvArchiveUpdateAction>(new MvArchiveUpdateAction(m_collection.get(), this));

@@ -70,6 +70,10 @@ public:
     Presence DestinationPresence(int& error) const;
     // Whether the options split the format into volumes.
     bool WritesVolumes() const;
+    // Whether format can be encrypted with password: the library's ZIP
+    // writer takes ASCII passwords only (7z takes any). Run fails with
+    // E_INVALIDARG, before writing anything, on a password refused here.
+    static bool AcceptsPassword(MvCompressFormat format, const std::string& password);
 
     // Before Run: what goes into the archive, in this order.
     void SetSources(std::vector<Source> sources) { m_sources = std::move(sources); }

@@ -165,16 +165,18 @@ TEST_F(MvCompressOptionsTest, PasswordsOpenOnlyWithThePassword)
         MvZipCipher cipher;
         bool encryptNames;
         const char* method;  // as 7z l -slt names it
+        std::string password;
     };
+    // The ZIP writer takes ASCII passwords only; 7z takes any.
     const std::vector<PasswordCase> cases = {
-        {"aes.zip", MvCompressFormat::Zip, MvZipCipher::Aes256, false, "AES-256"},
-        {"crypto.zip", MvCompressFormat::Zip, MvZipCipher::ZipCrypto, false, "ZipCrypto"},
-        {"plain-names.7z", MvCompressFormat::SevenZip, MvZipCipher::Aes256, false, "7zAES"},
-        {"hidden-names.7z", MvCompressFormat::SevenZip, MvZipCipher::Aes256, true, "7zAES"},
+        {"aes.zip", MvCompressFormat::Zip, MvZipCipher::Aes256, false, "AES-256", "open sesame"},
+        {"crypto.zip", MvCompressFormat::Zip, MvZipCipher::ZipCrypto, false, "ZipCrypto", "open sesame"},
+        {"plain-names.7z", MvCompressFormat::SevenZip, MvZipCipher::Aes256, false, "7zAES", "s\xc3\xa9same"},
+        {"hidden-names.7z", MvCompressFormat::SevenZip, MvZipCipher::Aes256, true, "7zAES", "s\xc3\xa9same"},
     };
     for (const PasswordCase& c : cases) {
         MvCompressOptions options;
-        options.password = "s\xc3\xa9same";
+        options.password = c.password;
         options.zipCipher = c.cipher;
         options.encryptNames = c.encryptNames;
         const fs::path archive = dir / c.archive;
@@ -196,6 +198,22 @@ TEST_F(MvCompressOptionsTest, PasswordsOpenOnlyWithThePassword)
             EXPECT_NE(std::string::npos, listed.output.find(c.method)) << c.archive << listed.output;
         }
     }
+}
+
+TEST_F(MvCompressOptionsTest, NonAsciiZipPasswordFailsBeforeWriting)
+{
+    MvCompressOptions options;
+    options.password = "s\xc3\xa9same";
+    MvCompressSession session((dir / "p.zip").string(), MvCompressFormat::Zip, nullptr);
+    session.SetOptions(options);
+    session.SetSources({{(dir / "src" / "proj").string(), true}});
+    EXPECT_EQ(Verdict::Failed, session.Run());
+    EXPECT_EQ(E_INVALIDARG, session.Result());
+    EXPECT_EQ("a ZIP password must be ASCII", session.FailureReason());
+    EXPECT_EQ((std::vector<std::string>{"src"}), FolderNames(dir.Path()));
+    EXPECT_FALSE(MvCompressSession::AcceptsPassword(MvCompressFormat::Zip, options.password));
+    EXPECT_TRUE(MvCompressSession::AcceptsPassword(MvCompressFormat::Zip, "open sesame"));
+    EXPECT_TRUE(MvCompressSession::AcceptsPassword(MvCompressFormat::SevenZip, options.password));
 }
 
 TEST_F(MvCompressOptionsTest, LevelsGiveDifferentSizesAndTheSameContent)
@@ -222,7 +240,11 @@ TEST_F(MvCompressOptionsTest, LevelsGiveDifferentSizesAndTheSameContent)
             mvtest::MustRun({"bsdtar", "-xf", (dir / name).string(), "-C", out.string()});
             EXPECT_EQ(mvtest::Snapshot(dir / "src"), mvtest::Snapshot(out)) << name;
         }
-        EXPECT_GT(sizes[0], sizes[1]) << extension;
+        // gzip and xz have no stored mode: their level 0 compresses as
+        // little as the writer can, which for gzip is level 1.
+        if (format == MvCompressFormat::Zip || format == MvCompressFormat::SevenZip) {
+            EXPECT_GT(sizes[0], sizes[1]) << extension;
+        }
         EXPECT_GT(sizes[1], sizes[2]) << extension;
     }
 }

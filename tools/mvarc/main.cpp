@@ -162,6 +162,8 @@ HRESULT Compress(MvCompressFormat format, const std::string& archivePath, const 
     session.Run();
     if (!session.FailedPath().empty()) {
         std::fprintf(stderr, "mvarc: %s: %s\n", session.FailedPath().c_str(), session.FailureReason().c_str());
+    } else if (!session.FailureReason().empty()) {
+        std::fprintf(stderr, "mvarc: %s\n", session.FailureReason().c_str());
     }
     return session.Result();
 }
