@@ -175,9 +175,9 @@ TEST(MvCompressCommandUsageTest, WrongArgumentsPrintUsage)
 TEST(MvCompressCommandOptionsTest, OptionsShapeTheArchive)
 {
     mvtest::TempDir dir;
-    mvtest::RunPython("import os, sys\nopen(sys.argv[1], 'wb').write(os.urandom(300 * 1024))\n",
-                      {(dir / "in" / "random.bin").string()});
     WriteSource(dir / "in" / "notes.txt", "notes");
+    mvtest::MustRun({"python3", "-c", "import os, sys\nopen(sys.argv[1], 'wb').write(os.urandom(300 * 1024))\n",
+                     (dir / "in" / "random.bin").string()});
     struct Case {
         std::vector<std::string> options;
         std::string format;

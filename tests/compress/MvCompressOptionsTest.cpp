@@ -252,8 +252,9 @@ TEST_F(MvCompressOptionsTest, LevelsGiveDifferentSizesAndTheSameContent)
 // Random bytes, which no level shrinks, so that the volumes are full.
 void WriteRandom(const fs::path& path, int kib)
 {
-    mvtest::RunPython("import os, sys\nopen(sys.argv[1], 'wb').write(os.urandom(int(sys.argv[2]) * 1024))\n",
-                      {path.string(), std::to_string(kib)});
+    mvtest::MustRun({"python3", "-c",
+                     "import os, sys\nopen(sys.argv[1], 'wb').write(os.urandom(int(sys.argv[2]) * 1024))\n",
+                     path.string(), std::to_string(kib)});
 }
 
 TEST_F(MvCompressOptionsTest, ThreeVolumesJoinIn7z)
