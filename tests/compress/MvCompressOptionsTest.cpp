@@ -354,4 +354,28 @@ TEST_F(MvCompressOptionsTest, CancelledTarLeavesNothing)
     }
 }
 
+// A full disk fails the compressor's writes; the failure comes back through
+// the pipe to the tar writer and out of the session with its errno, and the
+// earlier archive stays as it was.
+TEST_F(MvCompressOptionsTest, FullDiskUnderTarKeepsTheOldArchive)
+{
+    WriteRandom(dir / "src" / "proj" / "random.bin", 1024);
+    mvtest::TmpfsMount disk("size=512k");
+    ASSERT_TRUE(disk.IsMounted()) << "mount -t tmpfs needs root";
+    for (const auto& [name, format] : std::vector<std::pair<std::string, MvCompressFormat>>{
+             {"t.tar.gz", MvCompressFormat::TarGz}, {"t.tar.xz", MvCompressFormat::TarXz}}) {
+        mvtest::WriteFile(disk / name, "the earlier archive");
+    }
+    disk.Fill("filler");
+    for (const auto& [name, format] : std::vector<std::pair<std::string, MvCompressFormat>>{
+             {"t.tar.gz", MvCompressFormat::TarGz}, {"t.tar.xz", MvCompressFormat::TarXz}}) {
+        MvCompressSession session((disk / name).string(), format, nullptr);
+        session.SetSources({{(dir / "src" / "proj").string(), true}});
+        EXPECT_EQ(Verdict::DestinationUnwritable, session.Run()) << name;
+        EXPECT_EQ(MvResultFromErrno(ENOSPC), session.Result()) << name;
+        EXPECT_EQ("the earlier archive", mvtest::ReadFile(disk / name));
+    }
+    EXPECT_EQ((std::vector<std::string>{"filler", "t.tar.gz", "t.tar.xz"}), FolderNames(disk.Path()));
+}
+
 }  // namespace
