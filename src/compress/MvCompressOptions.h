@@ -16,7 +16,8 @@ enum class MvZipCipher : int {
 struct MvCompressOptions {
     // 0 (store only), 1, 3, 5, 7 or 9.
     int level = 5;
-    // UTF-8; empty: no encryption. Ignored by the tar formats.
+    // UTF-8; empty: no encryption. Ignored by the tar formats. The library's
+    // ZIP writer takes ASCII only (MvCompressSession::AcceptsPassword).
     std::string password;
     // 7z only: the names are encrypted too, so nothing is listed without the
     // password.
