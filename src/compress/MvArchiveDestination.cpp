@@ -40,11 +40,28 @@ bool StartsWithNoCase(const std::string& text, std::size_t at, const char* lower
     return true;
 }
 
+// Extensions of two parts that are one format's: the ".tar" belongs to them.
+bool IsCompressedTarExtension(const std::string& path, std::size_t dot)
+{
+    const std::string tail = path.substr(dot);
+    return tail.size() == 3 && (StartsWithNoCase(tail, 0, ".gz") || StartsWithNoCase(tail, 0, ".xz"));
+}
+
 }  // namespace
 
 const char* MvArchiveDestination::Extension(MvCompressFormat format)
 {
-    return format == MvCompressFormat::SevenZip ? "7z" : "zip";
+    switch (format) {
+    case MvCompressFormat::Zip:
+        return "zip";
+    case MvCompressFormat::SevenZip:
+        return "7z";
+    case MvCompressFormat::TarGz:
+        return "tar.gz";
+    case MvCompressFormat::TarXz:
+        return "tar.xz";
+    }
+    return "zip";
 }
 
 void MvArchiveDestination::NameSpan(const std::string& path, std::size_t& start, std::size_t& end)
@@ -52,6 +69,12 @@ void MvArchiveDestination::NameSpan(const std::string& path, std::size_t& start,
     start = NameStart(path);
     const std::size_t dot = path.rfind('.');
     end = (dot == std::string::npos || dot < start) ? path.size() : dot;
+    if (end == path.size() || !IsCompressedTarExtension(path, end) || end < start + 5) {
+        return;
+    }
+    if (StartsWithNoCase(path, end - 4, ".tar")) {
+        end -= 4;
+    }
 }
 
 std::string MvArchiveDestination::WithExtension(const std::string& path, MvCompressFormat format)
@@ -69,6 +92,12 @@ std::optional<MvCompressFormat> MvArchiveDestination::FormatOfExtension(const st
     NameSpan(path, start, end);
     if (end == path.size()) {
         return std::nullopt;
+    }
+    if (StartsWithNoCase(path, end, ".tar.gz") || StartsWithNoCase(path, end, ".tgz")) {
+        return MvCompressFormat::TarGz;
+    }
+    if (StartsWithNoCase(path, end, ".tar.xz") || StartsWithNoCase(path, end, ".txz")) {
+        return MvCompressFormat::TarXz;
     }
     if (StartsWithNoCase(path, end, ".zip")) {
         return MvCompressFormat::Zip;

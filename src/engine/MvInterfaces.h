@@ -40,6 +40,9 @@ constexpr GUID IID_IOutArchive = MV_IID(0x06, 0xA0);
 
 constexpr GUID CLSID_CFormat7z = MV_HANDLER_CLSID(0x07);
 constexpr GUID CLSID_CFormatZip = MV_HANDLER_CLSID(0x01);
+constexpr GUID CLSID_CFormatTar = MV_HANDLER_CLSID(0xEE);
+constexpr GUID CLSID_CFormatGZip = MV_HANDLER_CLSID(0xEF);
+constexpr GUID CLSID_CFormatXz = MV_HANDLER_CLSID(0x0C);
 
 // Interfaces are never deleted through these pointers; objects die through their
 // own reference count, so the destructor is protected and, on the layout without

@@ -2,6 +2,8 @@
 // end-to-end checks. Prints nothing on success; otherwise one line with the
 // result code (8 hex digits) and its reason, after a line on stderr saying
 // what went wrong when the code alone cannot (E_FAIL says nothing).
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,7 +29,10 @@ void PrintUsage(std::FILE* out)
 {
     std::fprintf(out,
                  "usage: mvarc extract [--password PW] [--name-encoding auto|none|CHARSET] [--threads N] ARCHIVE DEST\n"
-                 "       mvarc compress [--on-duplicate replace|skip|abort] zip|7z ARCHIVE PATH...\n");
+                 "       mvarc compress [--on-duplicate replace|skip|abort] [--level N] [--password PW]\n"
+                 "                      [--encrypt-names] [--zip-cipher aes256|zipcrypto] [--volume-size SIZE]\n"
+                 "                      zip|7z|tar.gz|tar.xz ARCHIVE PATH...\n"
+                 "       mvarc --help | --version\n");
 }
 
 int Usage()
@@ -141,12 +146,18 @@ std::string ChosenPath(const std::string& argument)
     return path.string();
 }
 
-HRESULT Compress(const std::string& format, const std::string& archivePath, const std::vector<std::string>& paths,
-                 MvDuplicateAnswer duplicateAnswer)
+// What the compress command was asked for besides the format and the paths.
+struct CompressRequest {
+    MvDuplicateAnswer duplicateAnswer = MvDuplicateAnswer::Skip;
+    MvCompressOptions options;
+};
+
+HRESULT Compress(MvCompressFormat format, const std::string& archivePath, const std::vector<std::string>& paths,
+                 const CompressRequest& request)
 {
-    MvCommandLineCompressDelegate delegate(duplicateAnswer);
-    MvCompressSession session(ChosenPath(archivePath),
-                              format == "zip" ? MvCompressFormat::Zip : MvCompressFormat::SevenZip, &delegate);
+    MvCommandLineCompressDelegate delegate(request.duplicateAnswer);
+    MvCompressSession session(ChosenPath(archivePath), format, &delegate);
+    session.SetOptions(request.options);
     std::vector<MvCompressSession::Source> sources;
     for (const std::string& argument : paths) {
         const std::string path = ChosenPath(argument);
@@ -157,6 +168,8 @@ HRESULT Compress(const std::string& format, const std::string& archivePath, cons
     session.Run();
     if (!session.FailedPath().empty()) {
         std::fprintf(stderr, "mvarc: %s: %s\n", session.FailedPath().c_str(), session.FailureReason().c_str());
+    } else if (!session.FailureReason().empty()) {
+        std::fprintf(stderr, "mvarc: %s\n", session.FailureReason().c_str());
     }
     return session.Result();
 }
@@ -175,21 +188,121 @@ bool ParseDuplicateAnswer(const std::string& text, MvDuplicateAnswer& answer)
     return true;
 }
 
+bool ParseFormat(const std::string& text, MvCompressFormat& format)
+{
+    static const std::pair<const char*, MvCompressFormat> kFormats[] = {
+        {"zip", MvCompressFormat::Zip},
+        {"7z", MvCompressFormat::SevenZip},
+        {"tar.gz", MvCompressFormat::TarGz},
+        {"tar.xz", MvCompressFormat::TarXz},
+    };
+    for (const auto& [name, value] : kFormats) {
+        if (text == name) {
+            format = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The levels the library's writers know.
+bool ParseLevel(const std::string& text, int& level)
+{
+    if (text.size() != 1 || text.find_first_of("013579") != 0) {
+        return false;
+    }
+    level = text[0] - '0';
+    return true;
+}
+
+bool ParseZipCipher(const std::string& text, MvZipCipher& cipher)
+{
+    if (text == "aes256") {
+        cipher = MvZipCipher::Aes256;
+    } else if (text == "zipcrypto") {
+        cipher = MvZipCipher::ZipCrypto;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A positive byte count, with k, m or g for 1024, 1024^2, 1024^3.
+bool ParseVolumeSize(const std::string& text, std::uint64_t& size)
+{
+    const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (digits == 0 || digits > 18 || digits + 1 < text.size()) {
+        return false;
+    }
+    std::uint64_t unit = 1;
+    if (digits < text.size()) {
+        switch (text[digits] | 0x20) {
+        case 'k':
+            unit = 1ULL << 10;
+            break;
+        case 'm':
+            unit = 1ULL << 20;
+            break;
+        case 'g':
+            unit = 1ULL << 30;
+            break;
+        default:
+            return false;
+        }
+    }
+    const std::uint64_t count = std::stoull(text.substr(0, digits));
+    if (count == 0 || count > UINT64_MAX / unit) {
+        return false;
+    }
+    size = count * unit;
+    return true;
+}
+
+// One option at args[next] (and its value after it); false for anything else.
+bool ParseCompressOption(const std::vector<std::string>& args, std::size_t& next, CompressRequest& request)
+{
+    const std::string& name = args[next];
+    if (name == "--encrypt-names") {
+        request.options.encryptNames = true;
+        ++next;
+        return true;
+    }
+    if (next + 1 >= args.size()) {
+        return false;
+    }
+    const std::string& value = args[next + 1];
+    bool parsed = false;
+    if (name == "--on-duplicate") {
+        parsed = ParseDuplicateAnswer(value, request.duplicateAnswer);
+    } else if (name == "--level") {
+        parsed = ParseLevel(value, request.options.level);
+    } else if (name == "--password") {
+        request.options.password = value;
+        parsed = !value.empty();
+    } else if (name == "--zip-cipher") {
+        parsed = ParseZipCipher(value, request.options.zipCipher);
+    } else if (name == "--volume-size") {
+        parsed = ParseVolumeSize(value, request.options.volumeSize);
+    }
+    next += 2;
+    return parsed;
+}
+
 int RunCompress(const std::vector<std::string>& args)
 {
-    MvDuplicateAnswer duplicateAnswer = MvDuplicateAnswer::Skip;
+    CompressRequest request;
     std::size_t next = 0;
-    if (next + 1 < args.size() && args[next] == "--on-duplicate") {
-        if (!ParseDuplicateAnswer(args[next + 1], duplicateAnswer)) {
+    while (next < args.size() && args[next].compare(0, 2, "--") == 0) {
+        if (!ParseCompressOption(args, next, request)) {
             return Usage();
         }
-        next += 2;
     }
-    if (args.size() < next + 3 || (args[next] != "zip" && args[next] != "7z")) {
+    MvCompressFormat format = MvCompressFormat::Zip;
+    if (args.size() < next + 3 || !ParseFormat(args[next], format)) {
         return Usage();
     }
     const std::vector<std::string> paths(args.begin() + static_cast<std::ptrdiff_t>(next + 2), args.end());
-    return Finish(Compress(args[next], args[next + 1], paths, duplicateAnswer));
+    return Finish(Compress(format, args[next + 1], paths, request));
 }
 
 }  // namespace
