@@ -17,6 +17,7 @@
 
 #include "MvArchiveUpdateActionDelegate.h"
 #include "MvCompressFormat.h"
+#include "MvCompressOptions.h"
 #include "MvDuplicateAnswer.h"
 #include "MvFileItemCollection.h"
 #include "engine/MvComRef.h"
@@ -65,6 +66,9 @@ public:
 
     // Before Run: what goes into the archive, in this order.
     void SetSources(std::vector<Source> sources) { m_sources = std::move(sources); }
+    // Before Run: level, password, ZIP cipher and volumes.
+    void SetOptions(const MvCompressOptions& options) { m_options = options; }
+    const MvCompressOptions& Options() const { return m_options; }
 
     // Once. Lists the sources' items, then writes the archive beside the
     // destination and moves it into place only on success: after a failure
@@ -120,6 +124,7 @@ private:
     const MvCompressFormat m_format;
     MvCompressSessionDelegate* const m_delegate;
     std::vector<Source> m_sources;
+    MvCompressOptions m_options;
     std::unique_ptr<MvFileItemCollection> m_collection;
     MvComRef<MvArchiveUpdateAction> m_action;
 
