@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "MvEscapeCloses.h"
+#include "MvFormatChoice.h"
 #include "desktop/MvPreferences.h"
 
 namespace {
@@ -29,8 +30,7 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     m_extractReveal = new wxCheckBox(this, wxID_ANY, Translated("&解压完成后在文件管理器中显示解压后的文件夹"));
     m_compressReveal = new wxCheckBox(this, wxID_ANY, Translated("&压缩完成后在文件管理器中显示压缩包"));
     auto* formatLabel = new wxStaticText(this, wxID_ANY, Translated("&默认压缩格式:"));
-    const wxString formats[] = {"zip", "7z"};
-    m_format = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, formats);
+    m_format = MvFormatChoice::Create(this, wxID_ANY);
 
     auto* formatRow = new wxBoxSizer(wxHORIZONTAL);
     formatRow->Add(formatLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -52,7 +52,7 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     const MvPreferences& preferences = MvPreferences::Instance();
     m_extractReveal->SetValue(preferences.GetExtractRevealFinder());
     m_compressReveal->SetValue(preferences.GetCompressRevealFinder());
-    m_format->SetSelection(static_cast<int>(preferences.GetDefaultFormat()));
+    MvFormatChoice::Select(*m_format, preferences.GetDefaultFormat());
     MvEscapeCloses(*this);
     Centre(wxBOTH);
 }
@@ -62,8 +62,7 @@ void MvPreferenceDialog::StoreValues()
     MvPreferences& preferences = MvPreferences::Instance();
     preferences.SetExtractRevealFinder(m_extractReveal->GetValue());
     preferences.SetCompressRevealFinder(m_compressReveal->GetValue());
-    // The choice always has a selection; guard anyway against an empty one.
-    preferences.SetDefaultFormat(m_format->GetSelection() == 1 ? MvCompressFormat::SevenZip : MvCompressFormat::Zip);
+    preferences.SetDefaultFormat(MvFormatChoice::Selected(*m_format));
     preferences.Save();
 }
 
