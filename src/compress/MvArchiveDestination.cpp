@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -40,11 +41,14 @@ bool StartsWithNoCase(const std::string& text, std::size_t at, const char* lower
     return true;
 }
 
-// Extensions of two parts that are one format's: the ".tar" belongs to them.
-bool IsCompressedTarExtension(const std::string& path, std::size_t dot)
+// The compressed tars' double extensions count as one: switching such a name
+// to another format replaces both parts.
+const char* const kTarExtensions[] = {".tar.gz", ".tar.xz", ".tar.bz2", ".tar.zst"};
+
+bool EndsWithNoCase(const std::string& text, std::size_t from, const char* lowerTail)
 {
-    const std::string tail = path.substr(dot);
-    return tail.size() == 3 && (StartsWithNoCase(tail, 0, ".gz") || StartsWithNoCase(tail, 0, ".xz"));
+    const std::size_t length = std::char_traits<char>::length(lowerTail);
+    return text.size() >= from + length && StartsWithNoCase(text, text.size() - length, lowerTail);
 }
 
 }  // namespace
@@ -52,14 +56,14 @@ bool IsCompressedTarExtension(const std::string& path, std::size_t dot)
 const char* MvArchiveDestination::Extension(MvCompressFormat format)
 {
     switch (format) {
-    case MvCompressFormat::Zip:
-        return "zip";
     case MvCompressFormat::SevenZip:
         return "7z";
     case MvCompressFormat::TarGz:
         return "tar.gz";
     case MvCompressFormat::TarXz:
         return "tar.xz";
+    case MvCompressFormat::Zip:
+        break;
     }
     return "zip";
 }
@@ -67,14 +71,16 @@ const char* MvArchiveDestination::Extension(MvCompressFormat format)
 void MvArchiveDestination::NameSpan(const std::string& path, std::size_t& start, std::size_t& end)
 {
     start = NameStart(path);
+    for (const char* tail : kTarExtensions) {
+        // A name that is nothing but the extension keeps it as its name.
+        const std::size_t length = std::char_traits<char>::length(tail);
+        if (path.size() > start + length && EndsWithNoCase(path, start, tail)) {
+            end = path.size() - length;
+            return;
+        }
+    }
     const std::size_t dot = path.rfind('.');
     end = (dot == std::string::npos || dot < start) ? path.size() : dot;
-    if (end == path.size() || !IsCompressedTarExtension(path, end) || end < start + 5) {
-        return;
-    }
-    if (StartsWithNoCase(path, end - 4, ".tar")) {
-        end -= 4;
-    }
 }
 
 std::string MvArchiveDestination::WithExtension(const std::string& path, MvCompressFormat format)
@@ -104,6 +110,12 @@ std::optional<MvCompressFormat> MvArchiveDestination::FormatOfExtension(const st
     }
     if (StartsWithNoCase(path, end, ".7z")) {
         return MvCompressFormat::SevenZip;
+    }
+    if (EndsWithNoCase(path, end, ".tar.gz") || EndsWithNoCase(path, end, ".tgz")) {
+        return MvCompressFormat::TarGz;
+    }
+    if (EndsWithNoCase(path, end, ".tar.xz") || EndsWithNoCase(path, end, ".txz")) {
+        return MvCompressFormat::TarXz;
     }
     return std::nullopt;
 }

@@ -77,7 +77,6 @@ public:
 
     // Before Run: what goes into the archive, in this order.
     void SetSources(std::vector<Source> sources) { m_sources = std::move(sources); }
-
     // Once. Lists the sources' items, then writes the archive beside the
     // destination and moves it into place only on success: after a failure
     // or a cancel whatever was at the destination is still there and no new

@@ -21,6 +21,8 @@ const char kTrashAfterExtractKey[] = "TrashAfterExtract";
 const char kDefaultFormatKey[] = "DefaultFormat";
 // The default folder for new archives; the key keeps the name it has always had.
 const char kDefaultArchiveFolderKey[] = "ExtractRoot";
+const char kCompressLevelKey[] = "CompressLevel";
+constexpr int kDefaultLevel = 5;
 
 // $XDG_CONFIG_HOME/morvel; the XDG rules ignore a relative XDG_CONFIG_HOME.
 wxString StoreFolder()
@@ -60,15 +62,38 @@ MvCompressFormat ReadFormat(const wxFileConfig& store)
         return MvCompressFormat::Zip;
     }
     const auto low = static_cast<std::uint32_t>(static_cast<unsigned long>(stored));
-    return low == 1 ? MvCompressFormat::SevenZip : MvCompressFormat::Zip;
+    switch (static_cast<MvCompressFormat>(low)) {
+    case MvCompressFormat::SevenZip:
+        return MvCompressFormat::SevenZip;
+    case MvCompressFormat::TarGz:
+        return MvCompressFormat::TarGz;
+    case MvCompressFormat::TarXz:
+        return MvCompressFormat::TarXz;
+    case MvCompressFormat::Zip:
+        break;
+    }
+    return MvCompressFormat::Zip;
+}
+
+int ReadLevel(const wxFileConfig& store)
+{
+    long stored = kDefaultLevel;
+    if (!store.Read(kCompressLevelKey, &stored) || !MvPreferences::IsOfferedLevel(static_cast<int>(stored)) ||
+        stored != static_cast<int>(stored)) {
+        return kDefaultLevel;
+    }
+    return static_cast<int>(stored);
 }
 
 // An empty value names no folder, so it gets the default like a missing one.
+// A folder whose name is not UTF-8 is stored with the archive library's byte
+// escape (U+EF80..U+EFFF), which gives its bytes back; valid names are plain
+// UTF-8 as earlier versions wrote them.
 std::string ReadDefaultArchiveFolder(const wxFileConfig& store)
 {
     wxString stored;
     if (store.Read(kDefaultArchiveFolderKey, &stored) && !stored.empty()) {
-        return mvutf8::FromWide(stored.ToStdWstring());
+        return mvutf8::FromWideKeepingBytes(stored.ToStdWstring());
     }
     return GetDocumentsDir();
 }
@@ -104,6 +129,7 @@ void MvPreferences::Load()
     m_trashAfterExtract = store->ReadBool(kTrashAfterExtractKey, false);
     m_defaultFormat = ReadFormat(*store);
     m_defaultArchiveFolder = ReadDefaultArchiveFolder(*store);
+    m_compressLevel = ReadLevel(*store);
 }
 
 bool MvPreferences::GetExtractRevealFinder() const
@@ -151,9 +177,26 @@ void MvPreferences::SetDefaultFormat(MvCompressFormat format)
     m_defaultFormat = format;
 }
 
-void MvPreferences::SetDefaultArchiveFolder(const std::string& utf8Path)
+void MvPreferences::SetDefaultArchiveFolder(const std::string& path)
 {
-    m_defaultArchiveFolder = utf8Path;
+    m_defaultArchiveFolder = path;
+}
+
+int MvPreferences::GetCompressLevel() const
+{
+    return m_compressLevel;
+}
+
+void MvPreferences::SetCompressLevel(int level)
+{
+    if (IsOfferedLevel(level)) {
+        m_compressLevel = level;
+    }
+}
+
+bool MvPreferences::IsOfferedLevel(int level)
+{
+    return level == 0 || level == 1 || level == 3 || level == 5 || level == 7 || level == 9;
 }
 
 void MvPreferences::Save()
@@ -167,6 +210,7 @@ void MvPreferences::Save()
     store->Write(kCompressRevealKey, m_compressReveal);
     store->Write(kTrashAfterExtractKey, m_trashAfterExtract);
     store->Write(kDefaultFormatKey, static_cast<long>(static_cast<int>(m_defaultFormat)));
-    store->Write(kDefaultArchiveFolderKey, wxString(mvutf8::ToWide(m_defaultArchiveFolder)));
+    store->Write(kDefaultArchiveFolderKey, wxString(mvutf8::ToWideKeepingBytes(m_defaultArchiveFolder)));
+    store->Write(kCompressLevelKey, static_cast<long>(m_compressLevel));
     store->Flush();
 }

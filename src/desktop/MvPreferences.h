@@ -1,4 +1,4 @@
-// The four user preferences, kept in a per-user configuration file in the XDG
+// The five user preferences, kept in a per-user configuration file in the XDG
 // layout. Read once on first use; written back only by Save.
 #pragma once
 
@@ -18,17 +18,23 @@ public:
     // set) to the desktop's trash. Off unless the user turns it on.
     bool GetTrashAfterExtract() const;
     MvCompressFormat GetDefaultFormat() const;
-    // Where new archives are proposed (UTF-8), stored under the key
-    // "ExtractRoot" that earlier versions wrote.
+    // Where new archives are proposed (the file system's bytes), stored
+    // under the key "ExtractRoot" that earlier versions wrote.
     std::string GetDefaultArchiveFolder() const;
+    // The compression level of new archives: 0, 1, 3, 5, 7 or 9.
+    int GetCompressLevel() const;
 
     void SetExtractRevealFinder(bool reveal);
     void SetCompressRevealFinder(bool reveal);
     void SetTrashAfterExtract(bool trash);
     void SetDefaultFormat(MvCompressFormat format);
-    void SetDefaultArchiveFolder(const std::string& utf8Path);
+    void SetDefaultArchiveFolder(const std::string& path);
+    // A level that is not one of the six keeps the one before.
+    void SetCompressLevel(int level);
+    // Whether level is one the compress window offers.
+    static bool IsOfferedLevel(int level);
 
-    // Writes all four keys and flushes the store to disk at once.
+    // Writes all five keys and flushes the store to disk at once.
     void Save();
 
     // A new object read from the store as it is now, apart from the process's
@@ -47,4 +53,5 @@ private:
     bool m_trashAfterExtract = false;
     MvCompressFormat m_defaultFormat = MvCompressFormat::Zip;
     std::string m_defaultArchiveFolder;
+    int m_compressLevel = 5;
 };

@@ -38,6 +38,14 @@ TEST(ArchiveDestination, ExtensionFollowsTheFormat)
         {"/a.gz", MvCompressFormat::TarXz, "/a.tar.xz"},
         {"/a.tar", MvCompressFormat::TarXz, "/a.tar.xz"},
         {"/.tar.gz", SevenZip, "/.tar.7z"},
+        {"/x/a.zip", MvCompressFormat::TarGz, "/x/a.tar.gz"},
+        {"/x/a.7z", MvCompressFormat::TarXz, "/x/a.tar.xz"},
+        // A compressed tar's double extension is replaced whole.
+        {"/x/a.tar.gz", MvCompressFormat::TarXz, "/x/a.tar.xz"},
+        {"/x/a.TAR.XZ", Zip, "/x/a.zip"},
+        {"/x/a.tar.bz2", SevenZip, "/x/a.7z"},
+        {"/x/a.b.tar.xz", MvCompressFormat::TarGz, "/x/a.b.tar.gz"},
+        {"/x/.tar.gz", Zip, "/x/.tar.zip"},
     };
     for (const ExtensionCase& c : cases) {
         EXPECT_EQ(MvArchiveDestination::WithExtension(c.path, c.format), c.expected) << c.path;
@@ -51,6 +59,8 @@ TEST(ArchiveDestination, FormatOfAChosenExtension)
         {"/a/x.7zip", 1}, {"/a/x.tar", -1}, {"/a/x", -1},   {"/a.zip/x", -1},
         {"/a/x.tar.gz", 2}, {"/a/x.TGZ", 2}, {"/a/x.tar.xz", 3}, {"/a/x.Txz", 3}, {"/a/x.gz", -1},
         {"/a/x.xz", -1},
+        {"/a/x.tar.gz", 2}, {"/a/x.TGZ", 2}, {"/a/x.tar.xz", 3}, {"/a/x.txz", 3}, {"/a/x.tar.bz2", -1},
+        {"/a/x.gz", -1},
     };
     for (const auto& c : cases) {
         const auto format = MvArchiveDestination::FormatOfExtension(c.first);
@@ -73,6 +83,8 @@ TEST(ArchiveDestination, NameSpanStopsAtTheFileName)
         {"/a/b.tar.xz", 3, 4},
         {"/a/b.tgz", 3, 4},
         {"/a/b.c.gz", 3, 6},
+        {"/a/b.tar.gz", 3, 4},
+        {"/a/b.c.Tar.Xz", 3, 6},
     };
     for (const auto& c : cases) {
         std::size_t start = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "archive/MvExtractSession.h"
 #include "archive/MvNameEncoding.h"
 #include "compress/MvCompressSession.h"
+#include "compress/MvVolumeSize.h"
 #include "engine/MvCharacterType.h"
 #include "engine/MvResultCode.h"
 #include "engine/MvUtf8.h"
@@ -227,34 +229,15 @@ bool ParseZipCipher(const std::string& text, MvZipCipher& cipher)
     return true;
 }
 
-// A positive byte count, with k, m or g for 1024, 1024^2, 1024^3.
+// A positive byte count; a plain number counts bytes, and k, m and g (with or
+// without "B") are binary units, as the window reads them.
 bool ParseVolumeSize(const std::string& text, std::uint64_t& size)
 {
-    const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
-    if (digits == 0 || digits > 18 || digits + 1 < text.size()) {
+    const std::optional<std::uint64_t> parsed = MvVolumeSize::Parse(text, 1);
+    if (!parsed) {
         return false;
     }
-    std::uint64_t unit = 1;
-    if (digits < text.size()) {
-        switch (text[digits] | 0x20) {
-        case 'k':
-            unit = 1ULL << 10;
-            break;
-        case 'm':
-            unit = 1ULL << 20;
-            break;
-        case 'g':
-            unit = 1ULL << 30;
-            break;
-        default:
-            return false;
-        }
-    }
-    const std::uint64_t count = std::stoull(text.substr(0, digits));
-    if (count == 0 || count > UINT64_MAX / unit) {
-        return false;
-    }
-    size = count * unit;
+    size = *parsed;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "MvEscapeCloses.h"
+#include "MvFormatChoice.h"
 #include "desktop/MvPreferences.h"
 
 namespace {
@@ -30,8 +31,7 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     m_compressReveal = new wxCheckBox(this, wxID_ANY, Translated("&压缩完成后在文件管理器中显示压缩包"));
     m_trashAfterExtract = new wxCheckBox(this, wxID_ANY, Translated("解压成功后将压缩文件移到回收站(&T)"));
     auto* formatLabel = new wxStaticText(this, wxID_ANY, Translated("&默认压缩格式:"));
-    const wxString formats[] = {"zip", "7z"};
-    m_format = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, formats);
+    m_format = MvFormatChoice::Create(this, wxID_ANY);
 
     auto* formatRow = new wxBoxSizer(wxHORIZONTAL);
     formatRow->Add(formatLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -55,7 +55,7 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     m_extractReveal->SetValue(preferences.GetExtractRevealFinder());
     m_compressReveal->SetValue(preferences.GetCompressRevealFinder());
     m_trashAfterExtract->SetValue(preferences.GetTrashAfterExtract());
-    m_format->SetSelection(static_cast<int>(preferences.GetDefaultFormat()));
+    MvFormatChoice::Select(*m_format, preferences.GetDefaultFormat());
     MvEscapeCloses(*this);
     Centre(wxBOTH);
 }
@@ -66,8 +66,7 @@ void MvPreferenceDialog::StoreValues()
     preferences.SetExtractRevealFinder(m_extractReveal->GetValue());
     preferences.SetCompressRevealFinder(m_compressReveal->GetValue());
     preferences.SetTrashAfterExtract(m_trashAfterExtract->GetValue());
-    // The choice always has a selection; guard anyway against an empty one.
-    preferences.SetDefaultFormat(m_format->GetSelection() == 1 ? MvCompressFormat::SevenZip : MvCompressFormat::Zip);
+    preferences.SetDefaultFormat(MvFormatChoice::Selected(*m_format));
     preferences.Save();
 }
 
