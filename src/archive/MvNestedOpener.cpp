@@ -151,16 +151,15 @@ HRESULT MvNestedOpener::OpenDecodedSeekable(ISequentialInStream* stream, const M
 HRESULT MvNestedOpener::OpenDecoded(IInArchive* wrapper, UInt32 index, IArchiveOpenCallback* callback,
                                     Decoded& decoded)
 {
-    // Most compressed formats' readers hand out no stream of their own; their
-    // extraction then feeds one.
-    MvComRef<ISequentialInStream> stream = HandedOutStream(wrapper, index);
-    if (!stream) {
-        decoded.pipe = MvItemPipe::Start(wrapper, index);
-        stream = MvComRef<ISequentialInStream>(decoded.pipe.Get());
-    }
-    if (!stream) {
+    // The reader's extraction feeds the stream. Most compressed formats'
+    // readers hand out no stream of their own, and xz's keeps a whole block
+    // of decoded data for seeking in it, which for the usual one-block file
+    // is the whole tarball; its extraction also decodes blocks on every core.
+    decoded.pipe = MvItemPipe::Start(wrapper, index);
+    if (!decoded.pipe) {
         return S_FALSE;
     }
+    const MvComRef<ISequentialInStream> stream(decoded.pipe.Get());
     HRESULT read = S_OK;
     const std::string prefix = MvPrefixedInStream::ReadPrefix(stream.Get(), kProbedBytes, read);
     if (read != S_OK) {

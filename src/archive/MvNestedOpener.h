@@ -2,12 +2,13 @@
 // gzip, bzip2, xz, zstd, lzma, Z; an RPM, whose main item is its payload) for
 // an archive in that item, found by its content, and opens it in place
 // through the library. A compressed file's decoded data is a stream read
-// front to back: the reader's own (IInArchiveGetStream, which xz offers) or
-// its extraction feeding one (MvItemPipe); the archive inside is opened on it
+// front to back that the reader's extraction feeds (MvItemPipe): most of
+// these readers hand out no stream themselves (IInArchiveGetStream), and
+// xz's holds a whole decoded block. The archive inside is opened on it
 // by a reader that reads front to back (IArchiveOpenSeq: tar), or else on
 // the stream made to seek (cpio). An RPM's
-// payload is a part of the file, handed out as a stream that seeks, on which
-// any archive opens, wrappers included. Nothing is written anywhere in between.
+// payload is a part of the file, which its reader hands out as a stream that
+// seeks (IInArchiveGetStream), on which any archive opens, wrappers included. Nothing is written anywhere in between.
 #pragma once
 
 #include "engine/MvComRef.h"
