@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/MvBoundaryGuard.h"
+#include "engine/MvSeekPosition.h"
 
 namespace {
 
@@ -221,30 +222,14 @@ HRESULT MvItemPipe::Read(void* data, UInt32 size, UInt32* processedSize)
 HRESULT MvItemPipe::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPosition)
 {
     return MvBoundaryGuard([&]() -> HRESULT {
-        Int64 base = 0;
-        if (seekOrigin == kMvSeekCurrent) {
-            base = static_cast<Int64>(m_position);
-        } else if (seekOrigin == kMvSeekEnd) {
-            if (!m_size) {
-                // Learnt once, by reading on to the item's end.
-                m_position = m_delivered;
-                std::string skipped(kBufferedBytes, '\0');
-                while (Take(&skipped[0], skipped.size()) != 0) {
-                }
-                m_size = m_delivered;
+        if (seekOrigin == kMvSeekEnd && !m_size) {
+            // Learnt once, by reading on to the item's end.
+            std::string skipped(kBufferedBytes, '\0');
+            while (Take(&skipped[0], skipped.size()) != 0) {
             }
-            base = static_cast<Int64>(*m_size);
-        } else if (seekOrigin != kMvSeekSet) {
-            return E_FAIL;
+            m_size = m_delivered;
         }
-        if (offset < 0 && -offset > base) {
-            return E_FAIL;
-        }
-        m_position = static_cast<UInt64>(base + offset);
-        if (newPosition != nullptr) {
-            *newPosition = m_position;
-        }
-        return S_OK;
+        return MvSeekPosition(offset, seekOrigin, m_position, m_size.value_or(0), m_position, newPosition);
     });
 }
 

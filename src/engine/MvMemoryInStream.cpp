@@ -1,5 +1,7 @@
 #include "MvMemoryInStream.h"
 
+#include "MvSeekPosition.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -26,20 +28,5 @@ HRESULT MvMemoryInStream::Read(void* data, UInt32 size, UInt32* processedSize)
 
 HRESULT MvMemoryInStream::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPosition)
 {
-    Int64 base = 0;
-    if (seekOrigin == kMvSeekCurrent) {
-        base = static_cast<Int64>(m_position);
-    } else if (seekOrigin == kMvSeekEnd) {
-        base = static_cast<Int64>(m_bytes.size());
-    } else if (seekOrigin != kMvSeekSet) {
-        return E_FAIL;
-    }
-    if (offset < 0 && -offset > base) {
-        return E_FAIL;
-    }
-    m_position = static_cast<UInt64>(base + offset);
-    if (newPosition != nullptr) {
-        *newPosition = m_position;
-    }
-    return S_OK;
+    return MvSeekPosition(offset, seekOrigin, m_position, m_bytes.size(), m_position, newPosition);
 }

@@ -85,6 +85,17 @@ for n in range(count):
 PY
 }
 
+# One measured extraction by the script's run_program (program, archive, out
+# folder, stats file) into a fresh $out_dir/out; prints "wall cpu kilobytes".
+measure() {
+  local program=$1 archive=$2 out=$out_dir/out stats=$out_dir/stats
+  rm -rf "$out"
+  mkdir -p "$out"
+  sync
+  run_program "$program" "$archive" "$out" "$stats"
+  tail -n 1 "$stats" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'
+}
+
 median() {
   sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }

@@ -130,16 +130,6 @@ run_program() {
   esac
 }
 
-# One measured extraction; prints "wall cpu kilobytes".
-measure() {
-  local program=$1 archive=$2 out=$out_dir/out stats=$out_dir/stats
-  rm -rf "$out"
-  mkdir -p "$out"
-  sync
-  run_program "$program" "$archive" "$out" "$stats"
-  tail -n 1 "$stats" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'
-}
-
 # The programs that take part in a case: unzip reads ZIP only.
 case_programs() {
   local archive=$1 program

@@ -95,16 +95,6 @@ run_program() {
   esac
 }
 
-# One measured extraction; prints "wall cpu kilobytes".
-measure() {
-  local program=$1 archive=$2 out=$out_dir/out stats=$out_dir/stats
-  rm -rf "$out"
-  mkdir -p "$out"
-  sync
-  run_program "$program" "$archive" "$out" "$stats"
-  tail -n 1 "$stats" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'
-}
-
 # mvarc must give the tree tar gives, or the timing compares nothing.
 check_same_output() {
   local archive=$1 program
