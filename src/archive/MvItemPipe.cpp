@@ -176,7 +176,12 @@ std::size_t MvItemPipe::Take(char* data, std::size_t size)
             m_state->offsetInFront = 0;
         }
     }
-    m_state->changed.notify_all();
+    // The writer, waiting at a full buffer, goes on only once half of it is
+    // free: woken at every small read (a tar header is 512 bytes) it would
+    // take turns with this thread chunk by chunk.
+    if (m_state->buffered < kBufferedBytes / 2) {
+        m_state->changed.notify_all();
+    }
     m_delivered += copied;
     return copied;
 }
