@@ -53,15 +53,7 @@ for tool in bsdtar unzip; do
   fi
 done
 make_work_dir
-if [ -n "${BENCH_OUT:-}" ]; then
-  out_root=$BENCH_OUT
-elif [ -d /dev/shm ]; then
-  out_root=/dev/shm
-else
-  out_root=$work
-fi
-out_dir=$(mktemp -d "$out_root/morvel-extract-XXXXXX")
-trap 'rm -rf "$out_dir"' EXIT
+make_out_dir extract
 threads_known=0
 # Not a pipe into grep -q: under pipefail, mvarc's broken pipe would count.
 usage=$("$mvarc" 2>&1 || true)

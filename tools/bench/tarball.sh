@@ -44,15 +44,7 @@ for tool in tar bsdtar gzip xz; do
   fi
 done
 make_work_dir
-if [ -n "${BENCH_OUT:-}" ]; then
-  out_root=$BENCH_OUT
-elif [ -d /dev/shm ]; then
-  out_root=/dev/shm
-else
-  out_root=$work
-fi
-out_dir=$(mktemp -d "$out_root/morvel-tarball-XXXXXX")
-trap 'rm -rf "$out_dir"' EXIT
+make_out_dir tarball
 
 # The tarball of case $1 (tar-gz, tar-xz), built once from the mixed data set.
 tarball_of() {
