@@ -113,7 +113,10 @@ MvComRef<ISequentialInStream> MvNestedOpener::HandedOutStream(IInArchive* reader
 HRESULT MvNestedOpener::OpenSeekable(IInStream* stream, IArchiveOpenCallback* callback, Found& found)
 {
     for (const auto& format : MvArchiveEngine::Instance().Library().Formats()) {
-        if (!format->MatchSignature(stream)) {
+        // Only a compressed payload, as RPMs have: a disk image's main item
+        // (a VHD's disk, say) is what its user asks for, not the file system
+        // on it.
+        if (!format->IsStreamWrapper() || !format->MatchSignature(stream)) {
             continue;
         }
         IInArchive* created = nullptr;

@@ -8,7 +8,8 @@
 // by a reader that reads front to back (IArchiveOpenSeq: tar), or else on
 // the stream made to seek (cpio). An RPM's
 // payload is a part of the file, which its reader hands out as a stream that
-// seeks (IInArchiveGetStream), on which any archive opens, wrappers included. Nothing is written anywhere in between.
+// seeks (IInArchiveGetStream); a compressed file found on it is followed in
+// turn. Nothing is written anywhere in between.
 #pragma once
 
 #include "engine/MvComRef.h"
@@ -43,7 +44,7 @@ private:
     static bool WrappedItem(const MvArchiveFormat& format, IInArchive* reader, UInt32& index);
     // The wrapped item's data as the reader hands it out; null when it cannot.
     static MvComRef<ISequentialInStream> HandedOutStream(IInArchive* reader, UInt32 index);
-    // An archive that a format finds at the start of stream and opens on it.
+    // A compressed file that a format finds at the start of stream and opens on it.
     static HRESULT OpenSeekable(IInStream* stream, IArchiveOpenCallback* callback, Found& found);
     // An archive in the decoded data of a compressed file's item, read front
     // to back; S_FALSE when there is none.
