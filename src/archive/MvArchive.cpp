@@ -33,6 +33,11 @@ MvArchive::MvArchive(const std::wstring& path, const MvArchiveFormat* format, II
     : m_path(path), m_reader(MvComRef<IInArchive>::Adopt(reader)), m_format(format), m_archiveSize(archiveSize)
 {
     m_reader->GetNumberOfItems(&m_itemCount);
+    if (m_itemCount == kMvAllItems) {
+        m_itemCount = 0;
+        m_streamed = true;
+        m_nameEncoding = nameEncoding;
+    }
     ReadItems(nameEncoding);
 }
 
@@ -130,7 +135,20 @@ bool MvArchive::ReadIsHardLink(UInt32 index) const
 
 const MvArchiveItem* MvArchive::GetItem(UInt32 index) const
 {
+    if (m_streamed) {
+        if (!m_streamedItem || m_streamedItem->Index() != index) {
+            m_streamedItem.emplace(ReadItem(index));
+        }
+        return &*m_streamedItem;
+    }
     return index < m_items->size() ? &(*m_items)[index] : nullptr;
+}
+
+MvArchiveItem MvArchive::ReadItem(UInt32 index) const
+{
+    std::vector<std::string> path{ReadPathBytes(index, false)};
+    MvItemNameDecoder(m_nameEncoding, MvItemNameDecoder::IsLegacyFormat(m_format->Name())).DecodeAll(path);
+    return MvArchiveItem(index, ReadIsFolder(index), std::move(path.front()));
 }
 
 HRESULT MvArchive::ExtractAll(IArchiveExtractCallback* callback) const

@@ -1,9 +1,15 @@
 // An opened archive: the library's reader and one record per item, read once
 // right after opening. Read-only afterwards, so the extract worker may use it
 // while the user-interface thread leaves it alone.
+//
+// A reader that reads its archive front to back (a tar inside a gzip) knows
+// its items only as the extraction reaches them: such an archive is streamed,
+// lists no items in advance, and makes each item's record when the extraction
+// asks for it, on the extracting thread, the only one that may then use it.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +36,7 @@ public:
     MvArchive(const MvArchive&) = delete;
     MvArchive& operator=(const MvArchive&) = delete;
 
+    // For a streamed archive, only the item being extracted.
     const MvArchiveItem* GetItem(UInt32 index) const;
     HRESULT ExtractAll(IArchiveExtractCallback* callback) const;
     // The items given, in ascending order.
@@ -47,12 +54,14 @@ public:
 
     const std::wstring& Path() const { return m_path; }
     const MvArchiveFormat* Format() const { return m_format; }
+    // 0 for a streamed archive.
     UInt32 ItemCount() const { return m_itemCount; }
+    bool IsStreamed() const { return m_streamed; }
     // The character set that names not in UTF-8 were decoded from; "" for none.
     const std::string& NameCharset() const { return m_nameCharset; }
     // Whether some item is a hard link to another, which must then be made
-    // after the item it points at.
-    bool HasHardLinks() const { return m_hasHardLinks; }
+    // after the item it points at; a streamed archive may have any.
+    bool HasHardLinks() const { return m_hasHardLinks || m_streamed; }
 
     // The file (as the file system's bytes) on which another reader opens
     // this archive with Format(), from its start. Empty when the archive came
@@ -62,6 +71,7 @@ public:
 
 private:
     void ReadItems(const MvNameEncoding& nameEncoding);
+    MvArchiveItem ReadItem(UInt32 index) const;
     std::string ReadPathBytes(UInt32 index, bool charsMayBeBytes) const;
     bool ReadIsFolder(UInt32 index) const;
     bool ReadIsHardLink(UInt32 index) const;
@@ -76,6 +86,11 @@ private:
     // Entry i is the item with index i, so the vector itself is the index.
     // Shared, read-only, by the readers of one archive.
     std::shared_ptr<const std::vector<MvArchiveItem>> m_items;
+    bool m_streamed = false;
+    // A streamed archive's: how its names are decoded, and the record of the
+    // item being extracted.
+    MvNameEncoding m_nameEncoding;
+    mutable std::optional<MvArchiveItem> m_streamedItem;
     std::string m_nameCharset;
     bool m_hasHardLinks = false;
     std::string m_reopenPath;

@@ -15,6 +15,8 @@
 #include "MvArchive.h"
 #include "MvArchiveOpenAction.h"
 #include "MvDecoderRoute.h"
+#include "MvLibarchiveInArchive.h"
+#include "MvNestedOpener.h"
 #include "MvVolumeName.h"
 
 namespace {
@@ -28,10 +30,6 @@ constexpr std::size_t kShortestSearchedSignature = 4;
 // file full of false hits costs a bounded number of opening attempts.
 constexpr std::size_t kHitsPerSignature = 4;
 constexpr std::size_t kMostCandidates = 32;
-
-// Extensions used for a format that the library lists under another one:
-// .tlz is the old name of a tar in an LZMA stream.
-const std::pair<const wchar_t*, const wchar_t*> kExtensionAliases[] = {{L"tlz", L"lzma"}};
 
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
@@ -123,7 +121,24 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
     if (result != S_OK) {
         return claimed && m_firstFailure != S_FALSE ? m_firstFailure : E_FAIL;
     }
-    const bool wholePlainFile = !m_firstVolume && opened.stream == input.Get() && m_action.VolumePaths().size() == 1;
+    // An archive inside the one item of a compressed file is what the file
+    // is made for (proj.tar.gz); extracted straight out of it, with one reader.
+    bool nested = false;
+    if (!opened.throughLibarchive && opened.stream == input.Get()) {
+        MvNestedOpener::Found inner;
+        const HRESULT found =
+            MvNestedOpener::Open(opened.format, opened.reader.Get(), input.Get(), opened.size, &m_action, inner);
+        if (found == E_ABORT) {
+            return found;
+        }
+        if (found == S_OK) {
+            opened.format = inner.format;
+            opened.reader = std::move(inner.reader);
+            nested = true;
+        }
+    }
+    const bool wholePlainFile =
+        !nested && !m_firstVolume && opened.stream == input.Get() && m_action.VolumePaths().size() == 1;
     // The joined stream of a split file is the file it was cut from: a
     // single-stream format names its item after that (x.lzma.001 gives x).
     const bool joined = m_firstVolume && opened.stream == input.Get();
@@ -232,13 +247,7 @@ std::string MvArchiveOpener::JoinedName(const std::string& firstVolumePath)
 
 std::wstring MvArchiveOpener::ListedExtension(const std::string& path)
 {
-    std::wstring extension = ExtensionOf(mvutf8::ToWide(path));
-    for (const auto& [alias, listed] : kExtensionAliases) {
-        if (EqualsIgnoringCase(extension, alias)) {
-            extension = listed;
-        }
-    }
-    return extension;
+    return MvArchiveFormat::ListedExtension(ExtensionOf(mvutf8::ToWide(path)));
 }
 
 bool MvArchiveOpener::FormatListsExtension(const MvArchiveFormat& format, const std::wstring& extension)

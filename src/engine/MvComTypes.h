@@ -77,6 +77,9 @@ bool MvIsEqualGuid(const GUID& a, const GUID& b);
 
 // Item and handler property ids used by the system.
 enum MvPropId : PROPID {
+    // Archive property: the item (VT_UI4) that holds what the archive is a
+    // wrapper around (an RPM's payload).
+    kpidMainSubfile = 1,
     kpidPath = 3,
     kpidName = 4,
     kpidIsDir = 6,
@@ -137,6 +140,8 @@ enum : UInt32 {
     // Bytes follow the archive's end: the archive itself is whole, so this is a
     // warning (7z t passes such archives too).
     kDataAfterEnd = 1u << 6,
+    // The data does not decode (a checksum that does not match, say).
+    kDataError = 1u << 9,
 };
 }
 

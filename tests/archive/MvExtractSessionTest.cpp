@@ -173,12 +173,8 @@ class ExtractSessionFormats : public ExtractSession, public ::testing::WithParam
 TEST_P(ExtractSessionFormats, ExtractsIntoANewFolderBesideTheArchiveLikeSevenZip)
 {
     const FormatCase& c = GetParam();
-    fs::path archive = m_root / c.archive;
-    if (c.options.empty()) {
-        ASSERT_EQ(mvtest::Run({"tar", "czf", archive.string(), "."}, (m_work / "src").string()).exitCode, 0);
-    } else {
-        archive = Make(c.archive, c.options);
-    }
+    // Tarballs, which 7z x leaves as a .tar, are MvNestedArchiveTest's.
+    const fs::path archive = Make(c.archive, c.options);
     fs::create_directories(m_root / "data");  // taken: the next free name is used
     ScriptedUser user;
     MvExtractSession session(archive.string(), &user);
@@ -197,8 +193,7 @@ TEST_P(ExtractSessionFormats, ExtractsIntoANewFolderBesideTheArchiveLikeSevenZip
 
 INSTANTIATE_TEST_SUITE_P(Archives, ExtractSessionFormats,
                          ::testing::Values(FormatCase{"zip", "data.zip", {"-tzip"}, "data_1"},
-                                           FormatCase{"seven_zip", "data.7z", {"-t7z"}, "data_1"},
-                                           FormatCase{"tar_gz", "data.tar.gz", {}, "data.tar"}),
+                                           FormatCase{"seven_zip", "data.7z", {"-t7z"}, "data_1"}),
                          [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 TEST_F(ExtractSession, AGivenDestinationIsMadeWithItsMissingParents)

@@ -50,6 +50,12 @@ std::map<std::string, std::string> ReferenceTree(const fs::path& archive, const 
                                                  const std::string& password = std::string())
 {
     const fs::path reference = staging / "reference";
+    if (archive.extension() == ".gz") {
+        // A tarball comes out in one step, as tar xf gives it.
+        fs::create_directories(reference);
+        mvtest::MustRun({"tar", "-xf", archive.string(), "-C", reference.string()});
+        return mvtest::Snapshot(reference);
+    }
     const mvtest::CommandResult result = mvtest::SevenZipExtract(archive, reference, password);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return mvtest::Snapshot(reference);
@@ -94,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NamingCase{"plain", "a/b/data.zip", {}, "a/b/data", Kind::Zip, 100},
                     NamingCase{"folder_taken", "a/b/data.zip", {"a/b/data/"}, "a/b/data_1", Kind::Zip, 100},
                     NamingCase{"two_taken", "a/b/data.zip", {"a/b/data/", "a/b/data_1"}, "a/b/data_2", Kind::Zip, 100},
-                    NamingCase{"tar_gz", "a/b/x.tar.gz", {}, "a/b/x.tar", Kind::TarGz, 0},
+                    NamingCase{"tar_gz", "a/b/x.tar.gz", {}, "a/b/x", Kind::TarGz, 100},
                     NamingCase{"no_extension", "a/b/data", {}, "a/b/data_1", Kind::Zip, 100},
                     NamingCase{"only_extension", "a/b/.zip", {}, "a/b_1", Kind::Zip, 100}),
     [](const testing::TestParamInfo<NamingCase>& info) { return std::string(info.param.name); });

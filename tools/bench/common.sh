@@ -85,6 +85,37 @@ for n in range(count):
 PY
 }
 
+# Sets out_dir to a new folder morvel-$1-XXXXXX for the programs' outputs,
+# and out_root to where it lies: $BENCH_OUT, else /dev/shm where there is one (the shared machine's disk
+# swings by more than the programs differ), else the work folder; removed at
+# exit, with the work folder when that is a temporary one.
+make_out_dir() {
+  if [ -n "${BENCH_OUT:-}" ]; then
+    out_root=$BENCH_OUT
+  elif [ -d /dev/shm ]; then
+    out_root=/dev/shm
+  else
+    out_root=$work
+  fi
+  out_dir=$(mktemp -d "$out_root/morvel-$1-XXXXXX")
+  if [ -n "${BENCH_DIR:-}" ]; then
+    trap 'rm -rf "$out_dir"' EXIT
+  else
+    trap 'rm -rf "$out_dir" "$work"' EXIT
+  fi
+}
+
+# One measured extraction by the script's run_program (program, archive, out
+# folder, stats file) into a fresh $out_dir/out; prints "wall cpu kilobytes".
+measure() {
+  local program=$1 archive=$2 out=$out_dir/out stats=$out_dir/stats
+  rm -rf "$out"
+  mkdir -p "$out"
+  sync
+  run_program "$program" "$archive" "$out" "$stats"
+  tail -n 1 "$stats" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'
+}
+
 median() {
   sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }

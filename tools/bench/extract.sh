@@ -53,15 +53,7 @@ for tool in bsdtar unzip; do
   fi
 done
 make_work_dir
-if [ -n "${BENCH_OUT:-}" ]; then
-  out_root=$BENCH_OUT
-elif [ -d /dev/shm ]; then
-  out_root=/dev/shm
-else
-  out_root=$work
-fi
-out_dir=$(mktemp -d "$out_root/morvel-extract-XXXXXX")
-trap 'rm -rf "$out_dir"' EXIT
+make_out_dir extract
 threads_known=0
 # Not a pipe into grep -q: under pipefail, mvarc's broken pipe would count.
 usage=$("$mvarc" 2>&1 || true)
@@ -128,16 +120,6 @@ run_program() {
     bsdtar) "${timer[@]}" bsdtar -xf "$archive" -C "$out" ;;
     unzip) "${timer[@]}" unzip -q -o "$archive" -d "$out" ;;
   esac
-}
-
-# One measured extraction; prints "wall cpu kilobytes".
-measure() {
-  local program=$1 archive=$2 out=$out_dir/out stats=$out_dir/stats
-  rm -rf "$out"
-  mkdir -p "$out"
-  sync
-  run_program "$program" "$archive" "$out" "$stats"
-  tail -n 1 "$stats" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'
 }
 
 # The programs that take part in a case: unzip reads ZIP only.
