@@ -53,6 +53,7 @@ private:
     void JoinWorker();
     void Finish();
     void ShowVerdict();
+    void ShowLeftOutLinks();
     void ShowMessage(const wxString& message);
     void TearDownUnderWorker();
 
