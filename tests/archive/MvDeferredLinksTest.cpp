@@ -18,14 +18,17 @@ constexpr long long kFixedTime = 981173106;  // 2001-02-03 04:05:06 UTC
 struct SessionOutcome {
     Verdict verdict = Verdict::NotRun;
     std::vector<std::string> leftOut;  // paths, in order
+    std::size_t readersUsed = 0;
 };
 
-SessionOutcome ExtractWithSession(const fs::path& archive, const fs::path& destination)
+SessionOutcome ExtractWithSession(const fs::path& archive, const fs::path& destination, unsigned readers = 0)
 {
     MvExtractSession session(archive.string(), nullptr);
     session.SetDestination(destination.string());
+    session.SetReaderCount(readers);
     SessionOutcome outcome;
     outcome.verdict = session.Run();
+    outcome.readersUsed = session.ReadersUsed();
     for (const MvDeferredLinks::LeftOut& link : session.LeftOutLinks()) {
         outcome.leftOut.push_back(link.path);
     }
@@ -49,6 +52,7 @@ struct LinkTreeCase {
     std::vector<std::string> make;     // run in the source folder; ARCHIVE stands for the archive
     std::vector<std::string> extract;  // the tool's own extraction, in the reference folder; empty: the source
     std::string archiveName;
+    unsigned readers = 0;  // 0: as the session decides
 };
 
 void PrintTo(const LinkTreeCase& treeCase, std::ostream* out)
@@ -85,9 +89,12 @@ TEST_P(LinkTrees, ComeOutAsTheToolGivesThem)
         ASSERT_NO_FATAL_FAILURE(mvtest::MustRun(WithArchive(treeCase.extract, archive), reference.string()));
     }
 
-    const SessionOutcome outcome = ExtractWithSession(archive, m_work / "ours");
+    const SessionOutcome outcome = ExtractWithSession(archive, m_work / "ours", treeCase.readers);
     ASSERT_EQ(outcome.verdict, Verdict::Succeeded);
     EXPECT_TRUE(outcome.leftOut.empty());
+    if (treeCase.readers > 1) {
+        EXPECT_GT(outcome.readersUsed, 1u);
+    }
     EXPECT_EQ(mvtest::Snapshot(m_work / "ours"), mvtest::Snapshot(reference));
     EXPECT_TRUE(fs::is_symlink(m_work / "ours" / "current"));
 }
@@ -101,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"bsdtar", "xf", "ARCHIVE"},
                                    "t.cpio"},
                       LinkTreeCase{"SevenZip", {"7z", "a", "-bd", "-snl", "ARCHIVE", "."}, {}, "t.7z"},
-                      LinkTreeCase{"Zip", {"zip", "-qry", "ARCHIVE", "."}, {}, "t.zip"}),
+                      LinkTreeCase{"Zip", {"zip", "-qry", "ARCHIVE", "."}, {}, "t.zip"},
+                      // The links of several readers go into one shared tree.
+                      LinkTreeCase{"ZipThreeReaders", {"zip", "-qry", "ARCHIVE", "."}, {}, "t.zip", 3}),
     [](const ::testing::TestParamInfo<LinkTreeCase>& info) { return info.param.label; });
 
 // ---- The hostile link table -------------------------------------------------
