@@ -93,7 +93,18 @@ HRESULT MvDeferredLinks::CreateAll(const std::string& destination, MvKeptFiles& 
     }
     m_links.clear();
     m_latest.clear();
+    m_folder.reset();
     return S_OK;
+}
+
+const MvNoFollowFolder& MvDeferredLinks::FolderOf(const std::string& destination, const Link& link)
+{
+    const std::string path = Join(link.components, link.components.size() - 1);
+    if (!m_folder || path != m_folderPath) {
+        m_folder = std::make_shared<MvNoFollowFolder>(destination, link.components, link.components.size() - 1);
+        m_folderPath = path;
+    }
+    return *m_folder;
 }
 
 bool MvDeferredLinks::StaysInside(const std::string& destination, const Link& link) const
@@ -161,7 +172,7 @@ HRESULT MvDeferredLinks::CreateOne(const std::string& destination, const Link& l
                                    bool& leftOut)
 {
     leftOut = false;
-    const MvNoFollowFolder folder(destination, link.components, link.components.size() - 1);
+    const MvNoFollowFolder& folder = FolderOf(destination, link);
     if (!folder.IsOpen()) {
         return MvResultCode::FromErrno(folder.Error());
     }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "engine/MvComTypes.h"
 
 class MvKeptFiles;
+class MvNoFollowFolder;
 
 class MvDeferredLinks {
 public:
@@ -61,10 +63,16 @@ private:
     // the disk; nothing when path is no link.
     std::optional<std::string> LinkAt(const std::string& destination, const Components& path) const;
     HRESULT CreateOne(const std::string& destination, const Link& link, MvKeptFiles& kept, bool& leftOut);
+    // The link's folder, opened without following links; kept open for the
+    // next link, which most often lies in the same folder.
+    const MvNoFollowFolder& FolderOf(const std::string& destination, const Link& link);
 
     static std::string Join(const Components& components, std::size_t count);
 
     std::vector<Link> m_links;
     // Path below the destination -> the last link item at that path.
     std::map<std::string, std::size_t> m_latest;
+    // During CreateAll: the folder of the last link made, and its path.
+    std::shared_ptr<MvNoFollowFolder> m_folder;
+    std::string m_folderPath;
 };
