@@ -209,13 +209,12 @@ HRESULT MvArchiveExtractAction::BeginNonFolder(UInt32 index, const std::vector<s
     if (result != S_OK) {
         return result;
     }
+    // Some readers tell a link by its mode, some by its target alone; the
+    // target told as a property is taken before the item's data.
     std::string linkTarget;
-    if (!mode.IsSymbolicLink()) {
-        // Some readers tell a link by its target alone.
-        result = ReadSymbolicLink(index, linkTarget);
-        if (result != S_OK) {
-            return result;
-        }
+    result = ReadSymbolicLink(index, linkTarget);
+    if (result != S_OK) {
+        return result;
     }
     if (mode.IsSymbolicLink() || !linkTarget.empty()) {
         m_pending.link.target = linkTarget;
