@@ -201,6 +201,7 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vecto
         Reader reader(*this, 0);
         const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(&archive, m_destination, &reader));
         result = action->Run();
+        m_leftOutLinks = action->LeftOutLinks();
     }
     m_readers.EndAttempt();
     // Waiters read who is stopped again.
@@ -252,10 +253,12 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
     for (std::thread& thread : threads) {
         thread.join();
     }
-    const HRESULT result = m_readers.SharedResult();
+    HRESULT result = m_readers.SharedResult();
     if (result == S_OK) {
-        tree.ApplyFolderTimes();
-    } else {
+        result = tree.Finish();
+        m_leftOutLinks = tree.LeftOutLinks();
+    }
+    if (result != S_OK) {
         tree.RemoveAll();
     }
     return result;

@@ -32,6 +32,7 @@
 #include "engine/MvQuestionHandOver.h"
 #include "MvArchiveExtractActionDelegate.h"
 #include "MvArchiveOpenActionDelegate.h"
+#include "MvDeferredLinks.h"
 #include "MvExtractVerdict.h"
 #include "MvNameEncoding.h"
 #include "MvReaderCoordination.h"
@@ -99,6 +100,9 @@ public:
     bool PasswordWasGiven() const;
     // How many readers the extraction used; 0 when it never began.
     std::size_t ReadersUsed() const { return m_readersUsed; }
+    // After a successful run: the symbolic links not made because they lead
+    // outside the destination (or onto a folder), in the archive's order.
+    const std::vector<MvDeferredLinks::LeftOut>& LeftOutLinks() const { return m_leftOutLinks; }
 
 private:
     // One reader's delegate during the extraction.
@@ -174,5 +178,6 @@ private:
     std::string m_createdFolder;
     std::size_t m_readersUsed = 0;
     std::vector<std::string> m_archiveFiles;
+    std::vector<MvDeferredLinks::LeftOut> m_leftOutLinks;
     MvExtractVerdict m_verdict;
 };

@@ -33,18 +33,6 @@ fs::path Fixture(const std::string& name)
     return fs::path(MORVEL_RAR_FIXTURES) / name;
 }
 
-// Links are extracted as files holding their target, as for every archive;
-// bsdtar makes real links.
-Tree LinksAsFiles(Tree tree)
-{
-    for (auto& entry : tree) {
-        if (entry.second.rfind("->", 0) == 0) {
-            entry.second = entry.second.substr(2);
-        }
-    }
-    return tree;
-}
-
 struct Extraction {
     HRESULT opened = E_FAIL;
     HRESULT extracted = E_FAIL;
@@ -90,7 +78,7 @@ TEST_P(MvArchiveRarTest, ExtractsAsBsdtarDoes)
     const mvtest::CommandResult reference =
         mvtest::Run({"bsdtar", "-xf", Fixture(GetParam()).string(), "-C", work.Path().string()});
     ASSERT_EQ(reference.exitCode, 0) << reference.output;
-    const Tree expected = LinksAsFiles(mvtest::Snapshot(work.Path()));
+    const Tree expected = mvtest::Snapshot(work.Path());
 
     const Extraction ours = Extract(Fixture(GetParam()), work / "ours");
     ASSERT_EQ(ours.opened, S_OK) << ours.transcript;
@@ -192,7 +180,7 @@ TEST_F(MvArchiveRarTest, DamagedDataBesideFoldersStillFails)
     }
 }
 
-// Names stored in UTF-16 come out as bsdtar writes them. One name of this
+// Names stored in UTF-16 come out as bsdtar writes them, links as links. One name of this
 // archive is stored as bytes only (no Unicode form); how such bytes are decoded
 // is the item table's business, so here it only has to come out whole.
 TEST_F(MvArchiveRarTest, UnicodeNamesComeOutAsBsdtarWritesThem)
@@ -201,7 +189,7 @@ TEST_F(MvArchiveRarTest, UnicodeNamesComeOutAsBsdtarWritesThem)
     const fs::path archive = Fixture("test_read_format_rar_unicode.rar");
     fs::create_directories(work / "bsdtar");
     ASSERT_EQ(mvtest::Run({"bsdtar", "-xf", archive.string(), "-C", (work / "bsdtar").string()}).exitCode, 0);
-    const Tree expected = LinksAsFiles(mvtest::Snapshot(work / "bsdtar"));
+    const Tree expected = mvtest::Snapshot(work / "bsdtar");
     const Extraction ours = Extract(archive, work / "ours");
     ASSERT_EQ(ours.opened, S_OK) << ours.transcript;
     EXPECT_EQ(ours.extracted, S_OK) << ours.transcript;

@@ -126,6 +126,25 @@ TEST_F(Mvarc, DamagedItemsSayWhy)
     }
 }
 
+// The run goes on without links that lead outside, and says which they were.
+TEST_F(Mvarc, LinksLeftOutAreNamedOnStderr)
+{
+    const fs::path archive = m_work / "links.tar";
+    ASSERT_NO_FATAL_FAILURE(mvarchivetest::MakeTarWithPython(archive,
+                                                             {{"file", "ok.txt", "ok", "644"},
+                                                              {"sym", "inside", "ok.txt", "777"},
+                                                              {"sym", "up", "../../etc", "777"},
+                                                              {"sym", "abs", "/etc/passwd", "777"}},
+                                                             981173106));
+    const mvtest::CommandResult run = RunMvarc({"extract", archive.string(), (m_work / "out").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "mvarc: symbolic link not created, it leads outside the destination: up -> ../../etc\n"
+              "mvarc: symbolic link not created, it leads outside the destination: abs -> /etc/passwd\n");
+    EXPECT_EQ(mvtest::Snapshot(m_work / "out"),
+              (std::map<std::string, std::string>{{"ok.txt", "ok"}, {"inside", "->ok.txt"}}));
+}
+
 TEST_F(Mvarc, WrongArgumentsShowTheUsage)
 {
     for (const std::vector<std::string>& args :

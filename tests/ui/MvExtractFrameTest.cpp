@@ -145,6 +145,32 @@ TEST(ExtractFrame, ManySmallItemsEndWithTheGaugeFullAndEveryFile)
     EXPECT_EQ(run.finalGauge, 100);
 }
 
+// Links that lead outside the new folder are left out, and one message,
+// naming the first, says so; everything else is there, links as links.
+TEST(ExtractFrame, LinksLeftOutAreNamedInOneMessage)
+{
+    mvtest::TempDir root;
+    const fs::path archive = root / "links.zip";
+    mvtest::MustRun({"python3", "-c",
+                    "import sys, zipfile\n"
+                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                    "    z.writestr('ok.txt', 'ok')\n"
+                    "    for name, target in [('inside', 'ok.txt'), ('up', '../../etc'), ('abs', '/etc/passwd')]:\n"
+                    "        info = zipfile.ZipInfo(name)\n"
+                    "        info.create_system = 3\n"
+                    "        info.external_attr = 0o120777 << 16\n"
+                    "        z.writestr(info, target)\n",
+                    archive.string()});
+
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(archive),
+                  MessageAnswer(mvgui::Utf8("有 2 个链接指向目标文件夹之外，未创建：“up”")));
+
+    EXPECT_EQ(mvgui::SnapshotIfPresent(root / "links"),
+              (std::map<std::string, std::string>{{"ok.txt", "ok"}, {"inside", "->ok.txt"}}));
+    EXPECT_EQ(run.openedFolders.size(), 1u);
+}
+
 // Paths are bytes: a folder and an archive whose names hold 0xFE, which is
 // not UTF-8, extract into the folder of that very name beside the archive,
 // and the window shows the name readably.

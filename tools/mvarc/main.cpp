@@ -92,6 +92,11 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
     default:
         break;
     }
+    // The run goes on without them, so they are told whatever its verdict.
+    for (const MvDeferredLinks::LeftOut& link : session.LeftOutLinks()) {
+        std::fprintf(stderr, "mvarc: symbolic link not created, it leads outside the destination: %s -> %s\n",
+                     link.path.c_str(), link.target.c_str());
+    }
     return session.Result();
 }
 

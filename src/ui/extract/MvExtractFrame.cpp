@@ -281,6 +281,7 @@ void MvExtractFrame::ShowVerdict()
     const wxString destination = MvPathText::Display(session.Destination());
     switch (session.GetVerdict()) {
     case Verdict::Succeeded:
+        ShowLeftOutLinks();
         if (!m_cancelRequested && MvPreferences::Instance().GetTrashAfterExtract()) {
             TrashArchive(session);
         }
@@ -327,6 +328,18 @@ void MvExtractFrame::ShowVerdict()
         ShowMessage(wxString::Format(Text("无法解压到文件夹“%s”。"), destination));
         break;
     }
+}
+
+void MvExtractFrame::ShowLeftOutLinks()
+{
+    // One message for the whole run, naming the first: the rest of the
+    // archive is there, so it is a notice, not a failure.
+    const auto& links = m_session->LeftOutLinks();
+    if (links.empty()) {
+        return;
+    }
+    ShowMessage(wxString::Format(Text("有 %zu 个链接指向目标文件夹之外，未创建：“%s”"), links.size(),
+                                 MvPathText::Display(links.front().path)));
 }
 
 void MvExtractFrame::OnProgress(wxThreadEvent& /*event*/)

@@ -59,6 +59,7 @@ private:
     void ShowVerdict();
     // The archive's files to the trash after a success.
     void TrashArchive(const MvExtractSession& session);
+    void ShowLeftOutLinks();
     void ShowMessage(const wxString& message);
     void TearDownUnderWorker();
 
