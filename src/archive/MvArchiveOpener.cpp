@@ -96,6 +96,7 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
     // The slower ways only for a file that no format claimed at its start: a
     // damaged archive must not turn into something found inside it.
     const bool claimed = m_firstFailure != S_OK;
+    m_recognised = claimed;
     // A split file is also known by the name it was cut from (x.lzma.001).
     const std::string joinedName = m_firstVolume ? JoinedName(path) : std::string();
     if (result != S_OK && result != E_ABORT && !claimed) {
@@ -110,6 +111,7 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
         // hand out. A name that several formats share (x.img, x.iso) says
         // nothing certain, and a raw disk image is joined, as 7z does.
         const bool damagedSplitArchive = m_firstVolume && NamesOneFormat(joinedName);
+        m_recognised = damagedSplitArchive;
         IInStream* byName = m_firstVolume ? m_firstVolume.Get() : input.Get();
         if (result != S_OK && result != E_ABORT && !damagedSplitArchive) {
             result = OpenByExtension(byName, path, opened);

@@ -27,6 +27,9 @@ public:
 
     // path is the set's first volume; on success *out is a new archive.
     HRESULT Open(const std::string& path, MvArchive** out);
+    // After Open failed: some format took the file for its own (a damaged
+    // archive rather than a file that is no archive at all).
+    bool Recognised() const { return m_recognised; }
 
 private:
     struct Opened {
@@ -63,4 +66,5 @@ private:
     // The result of the first format that matched by content and failed: the
     // best explanation when nothing opens.
     HRESULT m_firstFailure = S_OK;
+    bool m_recognised = false;
 };

@@ -10,6 +10,7 @@
 #include "MvExtractPlan.h"
 #include "MvExtractSessionDelegate.h"
 #include "MvExtractedTree.h"
+#include "MvSingleTopFolder.h"
 
 #include <algorithm>
 #include <system_error>
@@ -89,18 +90,41 @@ MvExtractSession::Verdict MvExtractSession::Run()
 
 std::unique_ptr<MvArchive> MvExtractSession::Open()
 {
-    if (m_cancelRequested) {
-        m_verdict.Finish(Verdict::Cancelled, E_ABORT);
-        return nullptr;
+    for (;;) {
+        if (m_cancelRequested) {
+            m_verdict.Finish(Verdict::Cancelled, E_ABORT);
+            return nullptr;
+        }
+        // Whether this opening handed out a password.
+        m_readers.BeginAttempt();
+        const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(m_archivePath, this));
+        action->SetNameEncoding(m_nameEncoding);
+        const HRESULT opened = action->Run();
+        std::unique_ptr<MvArchive> archive(action->GetArchive());
+        if (IsWrongHeaderPassword(opened)) {
+            // Asked again, as after a wrong password for the items.
+            m_password.Forget();
+            if (AskAgainAfterWrongPassword()) {
+                continue;
+            }
+            m_verdict.FinishWithoutPassword(opened, m_cancelRequested);
+            return nullptr;
+        }
+        if (m_verdict.DecideOpening(opened, m_cancelRequested, m_password.IsRefused(), action->Volumes(),
+                                    action->Recognised())) {
+            return nullptr;
+        }
+        return archive;
     }
-    const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(m_archivePath, this));
-    action->SetNameEncoding(m_nameEncoding);
-    const HRESULT opened = action->Run();
-    std::unique_ptr<MvArchive> archive(action->GetArchive());
-    if (m_verdict.DecideOpening(opened, m_cancelRequested, m_password.IsRefused(), action->Volumes())) {
-        return nullptr;
-    }
-    return archive;
+}
+
+bool MvExtractSession::IsWrongHeaderPassword(HRESULT opened) const
+{
+    // Only a reader that took the file for its own asks for a password, and
+    // one that then refuses it has found headers the password does not
+    // decrypt: the library cannot tell a wrong password from damage there.
+    return opened != S_OK && opened != E_ABORT && !m_cancelRequested && !m_password.IsRefused() &&
+           m_readers.PasswordWasGiven();
 }
 
 bool MvExtractSession::CreateDestination()
@@ -127,6 +151,11 @@ bool MvExtractSession::CreateDestination()
 
 void MvExtractSession::Extract(const MvArchive& archive)
 {
+    // A folder of its own beside the archive stands for the archive's one
+    // top-level folder of the same name; a folder the caller chose does not.
+    if (!m_destinationGiven) {
+        m_leadingFolder = MvSingleTopFolder::Find(archive, MvExtractDestination::ArchiveStem(m_archivePath));
+    }
     MvExtractPlan::Limits limits;
     limits.readers = m_readerCount;
     const MvExtractPlan plan = MvExtractPlan::Make(archive, limits);
@@ -199,6 +228,7 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vecto
         // wrote is overwritten as it comes again.
         Reader reader(*this, 0);
         const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(&archive, m_destination, &reader));
+        action->SetLeadingFolder(m_leadingFolder);
         result = action->Run();
     }
     m_readers.EndAttempt();
@@ -233,6 +263,7 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
         const MvArchive* source = i == 0 ? &archive : others[i - 1].get();
         const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(source, &tree, readers[i].get()));
         action->SetItems(shares[i]);
+        action->SetLeadingFolder(m_leadingFolder);
         ReaderEnded(static_cast<int>(i), action->Run());
     };
     std::vector<std::thread> threads;
