@@ -39,6 +39,8 @@ private:
         UInt64 size = 0;
         // What it was opened on; compared only, never used.
         const IInStream* stream = nullptr;
+        // Where in stream the handler began.
+        UInt64 start = 0;
         // The library's reader stands behind libarchive's.
         bool throughLibarchive = false;
     };
@@ -48,7 +50,9 @@ private:
     HRESULT OpenFurtherIn(IInStream* stream, Opened& opened);
     HRESULT OpenByExtension(IInStream* stream, const std::string& path, Opened& opened);
     HRESULT OpenFallback(IInStream* stream, Opened& opened);
-    HRESULT TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened);
+    // Opens stream with format from start on (where the archive begins when
+    // the handler reads the whole file).
+    HRESULT TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened, UInt64 start = 0);
 
     // The name a split file was cut from: x.7z for x.7z.001.
     static std::string JoinedName(const std::string& firstVolumePath);
