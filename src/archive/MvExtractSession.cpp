@@ -101,7 +101,7 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
         action->SetNameEncoding(m_nameEncoding);
         const HRESULT opened = action->Run();
         std::unique_ptr<MvArchive> archive(action->GetArchive());
-        if (IsWrongHeaderPassword(opened)) {
+        if (IsWrongHeaderPassword(opened, action->Volumes())) {
             // Asked again, as after a wrong password for the items.
             m_password.Forget();
             if (AskAgainAfterWrongPassword()) {
@@ -118,13 +118,14 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
     }
 }
 
-bool MvExtractSession::IsWrongHeaderPassword(HRESULT opened) const
+bool MvExtractSession::IsWrongHeaderPassword(HRESULT opened, const MvVolumeDiagnosis& volumes) const
 {
     // Only a reader that took the file for its own asks for a password, and
     // one that then refuses it has found headers the password does not
-    // decrypt: the library cannot tell a wrong password from damage there.
+    // decrypt: the library cannot tell a wrong password from damage there. A
+    // set that lacks a volume, or has one cut short, fails for that instead.
     return opened != S_OK && opened != E_ABORT && !m_cancelRequested && !m_password.IsRefused() &&
-           m_readers.PasswordWasGiven();
+           m_readers.PasswordWasGiven() && volumes.Missing().empty() && volumes.Cut().empty();
 }
 
 bool MvExtractSession::CreateDestination()

@@ -119,7 +119,7 @@ private:
     // not open its encrypted headers.
     std::unique_ptr<MvArchive> Open();
     // The opening that just ended failed on the password it was given.
-    bool IsWrongHeaderPassword(HRESULT opened) const;
+    bool IsWrongHeaderPassword(HRESULT opened, const MvVolumeDiagnosis& volumes) const;
     bool CreateDestination();
     void Extract(const MvArchive& archive);
     // The readers beyond the first that plan asks for; false after a cancel.

@@ -146,6 +146,21 @@ protected:
         return mvtest::Snapshot(theirs);
     }
 
+    // After a run on the encrypted archive secret.*: the folder "secret" beside
+    // it holds what 7z x extracts with the password, or nothing is left.
+    void ExpectPasswordOutcome(const MvExtractSession& session, Verdict verdict, const fs::path& archive)
+    {
+        const std::string name = archive.filename().string();
+        if (verdict == Verdict::Succeeded) {
+            EXPECT_EQ(session.Result(), S_OK);
+            EXPECT_EQ(Beside(), (std::vector<std::string>{"secret", name}));
+            EXPECT_EQ(mvtest::Snapshot(m_root / "secret"), Reference(archive, kPassword));
+        } else {
+            EXPECT_NE(session.Result(), S_OK);
+            EXPECT_EQ(Beside(), std::vector<std::string>{name});
+        }
+    }
+
     // Names directly in the archives folder.
     std::vector<std::string> Beside() const
     {
@@ -342,14 +357,7 @@ TEST_P(ExtractSessionPasswords, AnswersDecideTheRun)
 
     EXPECT_EQ(session.Run(), c.verdict);
     EXPECT_EQ(user.Questions(), c.questions);
-    if (c.verdict == Verdict::Succeeded) {
-        EXPECT_EQ(session.Result(), S_OK);
-        EXPECT_EQ(Beside(), (std::vector<std::string>{"secret", "secret.zip"}));
-        EXPECT_EQ(mvtest::Snapshot(m_root / "secret"), Reference(archive, kPassword));
-    } else {
-        EXPECT_NE(session.Result(), S_OK);
-        EXPECT_EQ(Beside(), std::vector<std::string>{"secret.zip"});
-    }
+    ExpectPasswordOutcome(session, c.verdict, archive);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -434,14 +442,7 @@ TEST_P(ExtractSessionSevenZipPasswords, AWrongPasswordIsAskedAgain)
     for (std::size_t i = 1; i < folderAtQuestions.size(); ++i) {
         EXPECT_TRUE(folderAtQuestions[i].empty()) << folderAtQuestions[i].begin()->first;
     }
-    if (c.verdict == Verdict::Succeeded) {
-        EXPECT_EQ(session.Result(), S_OK);
-        EXPECT_EQ(Beside(), (std::vector<std::string>{"secret", "secret.7z"}));
-        EXPECT_EQ(mvtest::Snapshot(m_root / "secret"), Reference(archive, kPassword));
-    } else {
-        EXPECT_NE(session.Result(), S_OK);
-        EXPECT_EQ(Beside(), std::vector<std::string>{"secret.7z"});
-    }
+    ExpectPasswordOutcome(session, c.verdict, archive);
 }
 
 INSTANTIATE_TEST_SUITE_P(
