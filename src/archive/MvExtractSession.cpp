@@ -225,8 +225,8 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vecto
     if (shares.size() > 1) {
         result = ExtractShared(archive, others, shares, shareSizes);
     } else {
-        // A new attempt writes into the same folder; what the previous one
-        // wrote is overwritten as it comes again.
+        // A failed attempt takes back what it wrote, so that a new one after
+        // a wrong password starts from the folder as the run made it.
         Reader reader(*this, 0);
         const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(&archive, m_destination, &reader));
         action->SetLeadingFolder(m_leadingFolder);

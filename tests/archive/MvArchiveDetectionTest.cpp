@@ -190,6 +190,12 @@ TEST(MvArchiveDetectionFlagsTest, HandlerFlagsSayWhereToSearch)
     for (const wchar_t* name : {L"ELF", L"PE", L"MachO", L"TE"}) {
         EXPECT_NE(flags.at(name) & MvArchiveFormat::kPreArchive, 0u) << mvutf8::FromWide(name);
     }
+    // ZIP is read on the whole file from where it starts, 7z and RAR on the
+    // part behind the stub.
+    EXPECT_NE(flags.at(L"zip") & MvArchiveFormat::kUseGlobalOffset, 0u);
+    for (const wchar_t* name : {L"7z", L"Rar", L"Rar5"}) {
+        EXPECT_EQ(flags.at(name) & MvArchiveFormat::kUseGlobalOffset, 0u) << mvutf8::FromWide(name);
+    }
     for (const wchar_t* name : {L"gzip", L"tar", L"lzma", L"zstd"}) {
         EXPECT_EQ(flags.at(name) & (MvArchiveFormat::kFindSignature | MvArchiveFormat::kPreArchive), 0u)
             << mvutf8::FromWide(name);
