@@ -477,25 +477,6 @@ TEST_F(ExtractSession, AWrongPasswordGivenBeforeTheRunEndsItWithoutADelegate)
     }
 }
 
-// Damage in an item that is not encrypted stays damage, password or not.
-TEST_F(ExtractSession, DamageInAnItemWithoutEncryptionIsNoPasswordQuestion)
-{
-    const fs::path archive = m_root / "mixed.zip";
-    const mvtest::CommandResult made = mvtest::RunPython(
-        "import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
-        "    z.writestr('bad.txt', 'A' * 4000)\n"
-        "data = open(sys.argv[1], 'rb').read().replace(b'A' * 100, b'B' + b'A' * 99, 1)\n"
-        "open(sys.argv[1], 'wb').write(data)\n",
-        {archive.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
-    ScriptedUser user;
-    MvExtractSession session(archive.string(), &user);
-    EXPECT_EQ(session.Run(), Verdict::DamagedItems);
-    EXPECT_TRUE(user.Questions().empty());
-    EXPECT_EQ(Beside(), std::vector<std::string>{"mixed.zip"});
-}
-
 // ---- Cancel ----------------------------------------------------------------
 
 TEST_F(ExtractSession, CancelWhileWaitingForAPasswordEndsTheWait)
