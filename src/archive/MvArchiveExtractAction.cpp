@@ -123,6 +123,27 @@ std::vector<std::string> MvArchiveExtractAction::TargetComponents(std::string_vi
     return components;
 }
 
+void MvArchiveExtractAction::DropLeadingFolder(std::vector<std::string>& components) const
+{
+    if (!m_leadingFolder.empty() && !components.empty() && components[0] == m_leadingFolder) {
+        components.erase(components.begin());
+    }
+}
+
+std::vector<std::string> MvArchiveExtractAction::DestinationComponents(const MvArchiveItem& item) const
+{
+    std::vector<std::string> components = TargetComponents(item);
+    DropLeadingFolder(components);
+    return components;
+}
+
+std::vector<std::string> MvArchiveExtractAction::DestinationComponents(std::string_view path) const
+{
+    std::vector<std::string> components = TargetComponents(path);
+    DropLeadingFolder(components);
+    return components;
+}
+
 std::string MvArchiveExtractAction::JoinBelowDestination(const std::vector<std::string>& components,
                                                          std::size_t count) const
 {
@@ -139,6 +160,8 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
     return MvBoundaryGuard([&]() -> HRESULT {
         // An item the library never reported on did not arrive whole.
         DiscardPending();
+        m_currentItem = index;
+        m_hasCurrentItem = true;
         if (askExtractMode == NArchive::NExtract::NAskMode::kSkip) {
             return S_OK;
         }
@@ -146,7 +169,7 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
         if (item == nullptr) {
             return E_FAIL;
         }
-        const std::vector<std::string> components = TargetComponents(*item);
+        const std::vector<std::string> components = DestinationComponents(*item);
         if (item->IsFolder()) {
             return BeginFolder(index, components);
         }
@@ -354,7 +377,7 @@ HRESULT MvArchiveExtractAction::BeginHardLink(const std::string& linkTarget, con
 {
     // The link's data is that of an earlier item of this run, found under the
     // same containment rule as every path; it becomes a link to that file.
-    const std::vector<std::string> components = TargetComponents(linkTarget);
+    const std::vector<std::string> components = DestinationComponents(linkTarget);
     const std::string source = JoinBelowDestination(components, components.size());
     if (components.empty() || m_completedFiles.count(source) == 0) {
         return MvResultFromErrno(ENOENT);
@@ -473,18 +496,36 @@ HRESULT MvArchiveExtractAction::PrepareOperation(Int32 askExtractMode)
     });
 }
 
+Int32 MvArchiveExtractAction::ItemResult(Int32 opRes) const
+{
+    if ((opRes != NResult::kDataError && opRes != NResult::kCRCError) || !m_hasCurrentItem) {
+        return opRes;
+    }
+    // Most ciphers (7z's AES among them) carry no check value: a wrong key
+    // only shows as garbage that fails to decode or to match its checksum.
+    // In an encrypted item that is taken for the wrong password, which can be
+    // asked again, rather than for damage, which cannot be mended.
+    MvPropVariant encrypted;
+    if (m_archive->ReadProperty(m_currentItem, kpidEncrypted, &encrypted) == S_OK && encrypted.vt == VT_BOOL &&
+        encrypted.boolVal != VARIANT_FALSE) {
+        return NResult::kWrongPassword;
+    }
+    return opRes;
+}
+
 HRESULT MvArchiveExtractAction::SetOperationResult(Int32 opRes)
 {
     return MvBoundaryGuard([&]() -> HRESULT {
+        const Int32 result = ItemResult(opRes);
         HRESULT committed = S_OK;
-        if (opRes == NResult::kOK) {
+        if (result == NResult::kOK) {
             committed = CommitPending();
             NoteFailure(committed);
         } else {
             DiscardPending();
             NoteFailure(E_FAIL);
         }
-        const HRESULT answer = m_delegate ? m_delegate->SetOperationResult(opRes) : S_OK;
+        const HRESULT answer = m_delegate ? m_delegate->SetOperationResult(result) : S_OK;
         return committed != S_OK ? committed : answer;
     });
 }

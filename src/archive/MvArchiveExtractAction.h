@@ -55,6 +55,10 @@ public:
 
     // Before Run: only these items, in ascending order (default: all).
     void SetItems(std::vector<UInt32> indices);
+    // Before Run: the top-level folder (one component) that every item lies
+    // in and that the destination stands for; it is left out of every path,
+    // its own item becoming the destination.
+    void SetLeadingFolder(std::string name) { m_leadingFolder = std::move(name); }
 
     // Creates the destination (and the folders above it) when missing, extracts
     // every item and returns S_OK only when all of it arrived intact.
@@ -92,6 +96,10 @@ private:
         MvDeferredLinks::Link link;
         MvComRef<MvLinkTextStream> linkText;
     };
+    // The kept components below the destination: the leading folder left out.
+    std::vector<std::string> DestinationComponents(std::string_view path) const;
+    std::vector<std::string> DestinationComponents(const MvArchiveItem& item) const;
+    void DropLeadingFolder(std::vector<std::string>& components) const;
     std::string JoinBelowDestination(const std::vector<std::string>& components, std::size_t count) const;
     // The steps of one item: its folders, then by kind.
     HRESULT BeginFolder(UInt32 index, const std::vector<std::string>& components);
@@ -109,6 +117,8 @@ private:
     // Opens a file beside target under a name of its own; answers its path.
     HRESULT OpenBeside(const std::string& target, unsigned permissions, MvComRef<MvFileOutStream>& stream,
                        std::string& written);
+    // The library's result for the current item as the run takes it.
+    Int32 ItemResult(Int32 opRes) const;
     HRESULT CommitPending();
     // Puts the complete written file at its target, keeping aside what was there.
     HRESULT MoveIntoPlace(const std::string& written, const std::string& target);
@@ -124,6 +134,8 @@ private:
     // Empty: every item.
     std::vector<UInt32> m_items;
     bool m_someItems = false;
+    // Empty: every path is kept whole.
+    std::string m_leadingFolder;
     // Everything below touches only the extracting thread's state.
     // Files this action completed, the only ones a hard link may point at
     // (archives with hard links are never shared out between readers); empty
@@ -131,6 +143,9 @@ private:
     std::unordered_set<std::string> m_completedFiles;
     PendingFile m_pending;
     bool m_hasPending = false;
+    // The item of the last GetStream, whose result comes next.
+    UInt32 m_currentItem = 0;
+    bool m_hasCurrentItem = false;
     // The first failure seen (S_OK while none): decides the run's verdict.
     HRESULT m_failure = S_OK;
     // Numbers the temporary files of every action in the process, so that

@@ -41,6 +41,8 @@ public:
     // What the opening learnt of the set's volumes: which one is missing or
     // cut short.
     const MvVolumeDiagnosis& Volumes() const { return m_volumes; }
+    // After Run failed: some format took the file for its own.
+    bool Recognised() const { return m_recognised; }
     // What a reader told of the archive while opening it.
     void NoteOpenDamage(const MvOpenDamage& damage);
     // Starts the volume list of one attempt to open the set with a format.
@@ -82,4 +84,5 @@ private:
     std::vector<std::string> m_filesHandedOut;
     MvVolumeDiagnosis m_volumes;
     MvNameEncoding m_nameEncoding;
+    bool m_recognised = false;
 };

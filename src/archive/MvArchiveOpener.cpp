@@ -93,6 +93,7 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
     // The slower ways only for a file that no format claimed at its start: a
     // damaged archive must not turn into something found inside it.
     const bool claimed = m_firstFailure != S_OK;
+    m_recognised = claimed;
     // A split file is also known by the name it was cut from (x.lzma.001).
     const std::string joinedName = m_firstVolume ? JoinedName(path) : std::string();
     if (result != S_OK && result != E_ABORT && !claimed) {
@@ -107,6 +108,7 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
         // hand out. A name that several formats share (x.img, x.iso) says
         // nothing certain, and a raw disk image is joined, as 7z does.
         const bool damagedSplitArchive = m_firstVolume && NamesOneFormat(joinedName);
+        m_recognised = damagedSplitArchive;
         IInStream* byName = m_firstVolume ? m_firstVolume.Get() : input.Get();
         if (result != S_OK && result != E_ABORT && !damagedSplitArchive) {
             result = OpenByExtension(byName, path, opened);
@@ -137,8 +139,10 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
             nested = true;
         }
     }
-    const bool wholePlainFile =
-        !nested && !m_firstVolume && opened.stream == input.Get() && m_action.VolumePaths().size() == 1;
+    // Another reader opens the file from its start, where a handler that
+    // began further in would not find the archive.
+    const bool wholePlainFile = !nested && !m_firstVolume && opened.stream == input.Get() && opened.start == 0 &&
+                                m_action.VolumePaths().size() == 1;
     // The joined stream of a split file is the file it was cut from: a
     // single-stream format names its item after that (x.lzma.001 gives x).
     const bool joined = m_firstVolume && opened.stream == input.Get();
@@ -229,6 +233,16 @@ HRESULT MvArchiveOpener::OpenFurtherIn(IInStream* stream, Opened& opened)
         if (!candidate.format->MatchSignature(part.Get())) {
             continue;
         }
+        // A self-extracting ZIP counts its stub in its offsets (zip -A); its
+        // handler reads those on the whole file, as 7z does, and finds the
+        // stub's size itself. A stub the offsets do not count needs the part
+        // behind it alone.
+        if ((candidate.format->Flags() & MvArchiveFormat::kUseGlobalOffset) != 0) {
+            const HRESULT whole = TryFormat(candidate.format, stream, opened, candidate.start);
+            if (whole == S_OK || whole == E_ABORT) {
+                return whole;
+            }
+        }
         const HRESULT result = TryFormat(candidate.format, part.Get(), opened);
         if (result == S_OK || result == E_ABORT) {
             return result;
@@ -301,10 +315,10 @@ HRESULT MvArchiveOpener::OpenFallback(IInStream* stream, Opened& opened)
     return TryFormat(formats[fallback].get(), stream, opened);
 }
 
-HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened)
+HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened, UInt64 start)
 {
     m_action.BeginAttempt();
-    stream->Seek(0, kMvSeekSet, nullptr);
+    stream->Seek(static_cast<Int64>(start), kMvSeekSet, nullptr);
     IInArchive* created = nullptr;
     MvOpenDamage damage;
     const HRESULT result = MvArchiveEngine::Instance().OpenWithFormat(stream, format, &m_action, &created, &damage);
@@ -320,5 +334,6 @@ HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* str
     opened.reader = std::move(reader);
     opened.size = MvStreamSize(stream);
     opened.stream = stream;
+    opened.start = start;
     return S_OK;
 }

@@ -62,6 +62,11 @@ std::string MvExtractDestination::Stem(const std::string& fileName)
     return stem;
 }
 
+std::string MvExtractDestination::ArchiveStem(const std::string& archivePath)
+{
+    return Stem(FileNameOf(archivePath));
+}
+
 std::string MvExtractDestination::Base(const std::string& archivePath)
 {
     // A relative path would put the folder beside the process's working
@@ -73,7 +78,7 @@ std::string MvExtractDestination::Base(const std::string& archivePath)
     }
     const std::size_t slash = absolute.find_last_of('/');
     const std::string folder = absolute.substr(0, slash);
-    const std::string stem = Stem(FileNameOf(absolute));
+    const std::string stem = ArchiveStem(absolute);
     return stem.empty() ? folder : folder + "/" + stem;
 }
 

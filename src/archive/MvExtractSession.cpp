@@ -10,6 +10,7 @@
 #include "MvExtractPlan.h"
 #include "MvExtractSessionDelegate.h"
 #include "MvExtractedTree.h"
+#include "MvSingleTopFolder.h"
 
 #include <algorithm>
 #include <system_error>
@@ -89,19 +90,43 @@ MvExtractSession::Verdict MvExtractSession::Run()
 
 std::unique_ptr<MvArchive> MvExtractSession::Open()
 {
-    if (m_cancelRequested) {
-        m_verdict.Finish(Verdict::Cancelled, E_ABORT);
-        return nullptr;
+    for (;;) {
+        if (m_cancelRequested) {
+            m_verdict.Finish(Verdict::Cancelled, E_ABORT);
+            return nullptr;
+        }
+        // Whether this opening handed out a password.
+        m_readers.BeginAttempt();
+        const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(m_archivePath, this));
+        action->SetNameEncoding(m_nameEncoding);
+        const HRESULT opened = action->Run();
+        std::unique_ptr<MvArchive> archive(action->GetArchive());
+        m_archiveFiles = action->FilesHandedOut();
+        if (IsWrongHeaderPassword(opened, action->Volumes())) {
+            // Asked again, as after a wrong password for the items.
+            m_password.Forget();
+            if (AskAgainAfterWrongPassword()) {
+                continue;
+            }
+            m_verdict.FinishWithoutPassword(opened, m_cancelRequested);
+            return nullptr;
+        }
+        if (m_verdict.DecideOpening(opened, m_cancelRequested, m_password.IsRefused(), action->Volumes(),
+                                    action->Recognised())) {
+            return nullptr;
+        }
+        return archive;
     }
-    const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(m_archivePath, this));
-    action->SetNameEncoding(m_nameEncoding);
-    const HRESULT opened = action->Run();
-    std::unique_ptr<MvArchive> archive(action->GetArchive());
-    m_archiveFiles = action->FilesHandedOut();
-    if (m_verdict.DecideOpening(opened, m_cancelRequested, m_password.IsRefused(), action->Volumes())) {
-        return nullptr;
-    }
-    return archive;
+}
+
+bool MvExtractSession::IsWrongHeaderPassword(HRESULT opened, const MvVolumeDiagnosis& volumes) const
+{
+    // Only a reader that took the file for its own asks for a password, and
+    // one that then refuses it has found headers the password does not
+    // decrypt: the library cannot tell a wrong password from damage there. A
+    // set that lacks a volume, or has one cut short, fails for that instead.
+    return opened != S_OK && opened != E_ABORT && !m_cancelRequested && !m_password.IsRefused() &&
+           m_readers.PasswordWasGiven() && volumes.Missing().empty() && volumes.Cut().empty();
 }
 
 bool MvExtractSession::CreateDestination()
@@ -128,6 +153,11 @@ bool MvExtractSession::CreateDestination()
 
 void MvExtractSession::Extract(const MvArchive& archive)
 {
+    // A folder of its own beside the archive stands for the archive's one
+    // top-level folder of the same name; a folder the caller chose does not.
+    if (!m_destinationGiven) {
+        m_leadingFolder = MvSingleTopFolder::Find(archive, MvExtractDestination::ArchiveStem(m_archivePath));
+    }
     MvExtractPlan::Limits limits;
     limits.readers = m_readerCount;
     const MvExtractPlan plan = MvExtractPlan::Make(archive, limits);
@@ -196,10 +226,11 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vecto
     if (shares.size() > 1) {
         result = ExtractShared(archive, others, shares, shareSizes);
     } else {
-        // A new attempt writes into the same folder; what the previous one
-        // wrote is overwritten as it comes again.
+        // A failed attempt takes back what it wrote, so that a new one after
+        // a wrong password starts from the folder as the run made it.
         Reader reader(*this, 0);
         const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(&archive, m_destination, &reader));
+        action->SetLeadingFolder(m_leadingFolder);
         result = action->Run();
         m_leftOutLinks = action->LeftOutLinks();
     }
@@ -235,6 +266,7 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
         const MvArchive* source = i == 0 ? &archive : others[i - 1].get();
         const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(source, &tree, readers[i].get()));
         action->SetItems(shares[i]);
+        action->SetLeadingFolder(m_leadingFolder);
         ReaderEnded(static_cast<int>(i), action->Run());
     };
     std::vector<std::thread> threads;

@@ -122,7 +122,11 @@ private:
     HRESULT ReportedItemResult(Int32 operationResult, int reader);
     HRESULT GetPassword(BSTR* password, int reader);
 
+    // Opens the archive, asking again for as long as the password given does
+    // not open its encrypted headers.
     std::unique_ptr<MvArchive> Open();
+    // The opening that just ended failed on the password it was given.
+    bool IsWrongHeaderPassword(HRESULT opened, const MvVolumeDiagnosis& volumes) const;
     bool CreateDestination();
     void Extract(const MvArchive& archive);
     // The readers beyond the first that plan asks for; false after a cancel.
@@ -176,6 +180,9 @@ private:
     std::string m_destination;
     // The highest folder this run made; empty when it made none.
     std::string m_createdFolder;
+    // The archive's top-level folder that the destination stands for; empty
+    // when items keep their whole paths.
+    std::string m_leadingFolder;
     std::size_t m_readersUsed = 0;
     std::vector<std::string> m_archiveFiles;
     std::vector<MvDeferredLinks::LeftOut> m_leftOutLinks;

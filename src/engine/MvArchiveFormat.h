@@ -38,10 +38,14 @@ public:
     UInt32 Index() const { return m_index; }
     // The handler's flags (0 when it gives none). kFindSignature: the format
     // may stand behind other data, found by its signature; kPreArchive: an
-    // executable that may carry an archive behind it.
+    // executable that may carry an archive behind it; kUseGlobalOffset: the
+    // handler found further in is opened on the whole file, positioned where
+    // the archive starts, so that it can read offsets counted from the file's
+    // start as well as from its own.
     // kKeepName: the archive's one item takes the archive's own name.
     static constexpr UInt32 kKeepName = 1u << 0;
     static constexpr UInt32 kFindSignature = 1u << 3;
+    static constexpr UInt32 kUseGlobalOffset = 1u << 5;
     static constexpr UInt32 kPreArchive = 1u << 9;
     UInt32 Flags() const;
     // Where the signatures stand in a file of this format.

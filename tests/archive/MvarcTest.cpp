@@ -91,9 +91,44 @@ TEST_F(Mvarc, NotAnArchivePrintsTheResultCode)
     const mvtest::CommandResult run = RunMvarc({"extract", (m_work / "text.zip").string(), (m_work / "out").string()});
     EXPECT_EQ(run.exitCode, 1);
     const FailureOutput failure = SplitFailure(run.output);
-    EXPECT_EQ(failure.why, "mvarc: not an archive of a known format, or its headers are damaged");
+    EXPECT_EQ(failure.why, "mvarc: not an archive, or a format that is not supported");
     EXPECT_TRUE(IsResultCode(failure.code)) << run.output;
     EXPECT_TRUE(mvtest::Snapshot(m_work / "out").empty());
+}
+
+// A damaged archive, a file that is no archive and a file that is not there
+// each say what they are, and the missing file's code carries its errno.
+TEST_F(Mvarc, OpeningFailuresSayWhichTheyAre)
+{
+    // A 7z whose headers at the end no longer match their checksum.
+    std::string broken = mvtest::ReadFile(Make("whole.7z", {"-t7z"}));
+    for (std::size_t i = broken.size() - 16; i < broken.size(); ++i) {
+        broken[i] = static_cast<char>(broken[i] ^ 0x5a);
+    }
+    mvtest::WriteFile(m_work / "cut.7z", broken);
+    mvtest::WriteFile(m_work / "text.bin", "just some text, no archive at all\n");
+    const struct {
+        std::string name;
+        std::string why;
+        std::string code;  // empty: any
+    } cases[] = {
+        {"cut.7z", "mvarc: damaged archive, or an unsupported variant of its format", ""},
+        {"text.bin", "mvarc: not an archive, or a format that is not supported", ""},
+        {"gone.zip", "mvarc: no such file: " + (m_work / "gone.zip").string(),
+         "80070002 No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mvtest::CommandResult run = RunMvarc({"extract", (m_work / c.name).string(), (m_work / "out").string()});
+        EXPECT_EQ(run.exitCode, 1);
+        const FailureOutput failure = SplitFailure(run.output);
+        EXPECT_EQ(failure.why, c.why);
+        EXPECT_TRUE(IsResultCode(failure.code)) << run.output;
+        if (!c.code.empty()) {
+            EXPECT_EQ(failure.code, c.code);
+        }
+        EXPECT_FALSE(fs::exists(m_work / "out"));
+    }
 }
 
 TEST_F(Mvarc, ATruncatedZipFails)

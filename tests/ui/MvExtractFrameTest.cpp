@@ -283,28 +283,82 @@ TEST_F(ExtractFramePassword, EncryptedHeadersAskOnceWhileOpening)
     EXPECT_EQ(run.openedFolders.size(), 1u);
 }
 
-TEST_F(ExtractFramePassword, WrongHeaderPasswordIsReportedAsDamagedAndCreatesNothing)
+// A wrong password is asked again, the same way whether it failed to open
+// encrypted headers or to decrypt the data (which the 7z reader only sees as
+// damage); when the dialog comes back, nothing of the failed attempt is left.
+struct RetryCase {
+    const char* name;
+    const char* headers;  // 7z's -mhe
+};
+
+void PrintTo(const RetryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExtractFramePasswordRetry : public ExtractFramePassword, public testing::WithParamInterface<RetryCase> {};
+
+TEST_P(ExtractFramePasswordRetry, WrongThenRightAsksAgainAndLeavesNothingOfTheFailure)
 {
     m_archive = m_root / "secret.7z";
-    MakeEncrypted({"-t7z", "-mhe=on"});
+    MakeEncrypted({"-t7z", std::string("-mhe=") + GetParam().headers});
+    std::map<std::string, std::string> folderAtSecondQuestion{{"not", "looked at"}};
     FrameRun run;
     wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("wrong"),
-                  MessageAnswer(mvgui::Utf8("文件损坏,或不被支持的格式！")));
+                  PasswordAnswer("right", wxID_OK, [&] {
+                      folderAtSecondQuestion = mvgui::SnapshotIfPresent(m_root / "secret");
+                  }));
+    EXPECT_TRUE(folderAtSecondQuestion.empty());
+    EXPECT_EQ(mvgui::Entries(m_root.Path()), (std::vector<std::string>{"secret", "secret.7z"}));
+    EXPECT_EQ(mvgui::SnapshotIfPresent(m_root / "secret"), Reference());
+    EXPECT_EQ(run.openedFolders.size(), 1u);
+}
+
+// Cancel in the dialog that comes back ends the run without a message.
+TEST_P(ExtractFramePasswordRetry, WrongThenCancelEndsQuietlyAndCreatesNothing)
+{
+    m_archive = m_root / "secret.7z";
+    MakeEncrypted({"-t7z", std::string("-mhe=") + GetParam().headers});
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("wrong"),
+                  PasswordAnswer("", wxID_CANCEL));
     EXPECT_EQ(mvgui::Entries(m_root.Path()), std::vector<std::string>{"secret.7z"});
     EXPECT_TRUE(run.openedFolders.empty());
 }
 
-// The library cannot tell a mistyped password for 7z data from damage; the
-// extraction must fail visibly instead of leaving garbage behind as a success.
-TEST_F(ExtractFramePassword, WrongPasswordForSevenZipDataFailsVisibly)
+INSTANTIATE_TEST_SUITE_P(Archives, ExtractFramePasswordRetry,
+                         testing::Values(RetryCase{"encrypted_names", "on"}, RetryCase{"encrypted_data", "off"}),
+                         [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
+
+// ---- The archive's own folder ----------------------------------------------
+
+// proj.zip holding proj/ gives proj/ beside it, not proj/proj/; with proj
+// taken, proj_1/.
+TEST(ExtractFrame, TheArchivesOwnFolderIsNotDoubled)
 {
-    m_archive = m_root / "secret.7z";
-    MakeEncrypted({"-t7z", "-mhe=off"});
-    FrameRun run;
-    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("wrong"),
-                  MessageAnswer(mvgui::Utf8("数据错误，可能是密码不正确。")));
-    EXPECT_EQ(mvgui::Entries(m_root.Path()), std::vector<std::string>{"secret.7z"});
-    EXPECT_TRUE(run.openedFolders.empty());
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "proj taken" : "proj free");
+        mvtest::TempDir root;
+        mvtest::TempDir staging;
+        mvgui::MakeSampleTree(staging / "proj");
+        const fs::path archive = root / "proj.zip";
+        mvtest::MustRun({"zip", "-q", "-r", archive.string(), "proj"}, staging.Path().string());
+        if (taken) {
+            fs::create_directories(root / "proj");
+        }
+        const fs::path destination = root / (taken ? "proj_1" : "proj");
+
+        FrameRun run;
+        MV_EXPECT_NO_DIALOG(run = mvgui::RunExtractFrame(archive));
+
+        ReferenceTree(archive, staging);
+        EXPECT_EQ(mvgui::SnapshotIfPresent(destination), mvtest::Snapshot(staging / "reference" / "proj"));
+        ASSERT_EQ(run.openedFolders.size(), 1u);
+        EXPECT_EQ(run.openedFolders[0], destination.string());
+        if (taken) {
+            EXPECT_TRUE(fs::is_empty(root / "proj"));
+        }
+    }
 }
 
 }  // namespace

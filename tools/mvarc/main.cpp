@@ -67,10 +67,13 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
     // Why a run failed, when the result code alone cannot say it.
     switch (session.Run()) {
     case MvExtractSession::Verdict::NotOpened:
-        std::fprintf(stderr, session.PasswordWasGiven()
-                                 ? "mvarc: not an archive of a known format, its headers are damaged, or the password "
-                                   "is wrong\n"
-                                 : "mvarc: not an archive of a known format, or its headers are damaged\n");
+        std::fprintf(stderr, "mvarc: damaged archive, or an unsupported variant of its format\n");
+        break;
+    case MvExtractSession::Verdict::FileNotFound:
+        std::fprintf(stderr, "mvarc: no such file: %s\n", archivePath.c_str());
+        break;
+    case MvExtractSession::Verdict::NotAnArchive:
+        std::fprintf(stderr, "mvarc: not an archive, or a format that is not supported\n");
         break;
     case MvExtractSession::Verdict::DamagedItems:
         std::fprintf(stderr, session.PasswordWasGiven()

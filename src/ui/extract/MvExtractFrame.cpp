@@ -306,6 +306,13 @@ void MvExtractFrame::ShowVerdict()
     case Verdict::NotOpened:
         ShowMessage(Text("文件损坏,或不被支持的格式！"));
         break;
+    case Verdict::FileNotFound:
+        ShowMessage(wxString::Format(Text("找不到文件“%s”。"), MvPathText::DisplayFileName(m_archivePath)));
+        break;
+    case Verdict::NotAnArchive:
+        ShowMessage(wxString::Format(Text("“%s”不是压缩文件，或者格式不受支持。"),
+                                     MvPathText::DisplayFileName(m_archivePath)));
+        break;
     case Verdict::DestinationNotCreated:
         ShowMessage(wxString::Format(Text("无法创建文件夹“%s”。"), destination));
         break;
