@@ -10,6 +10,7 @@
 #include "MvExtractPlan.h"
 #include "MvExtractSessionDelegate.h"
 #include "MvExtractedTree.h"
+#include "MvNameEncodingQuestion.h"
 
 #include <algorithm>
 #include <system_error>
@@ -76,7 +77,7 @@ void MvExtractSession::SetDestination(std::string folder)
 MvExtractSession::Verdict MvExtractSession::Run()
 {
     const std::unique_ptr<MvArchive> archive = Open();
-    if (archive != nullptr && CreateDestination()) {
+    if (archive != nullptr && SettleNameEncoding(*archive) && CreateDestination()) {
         Extract(*archive);
     }
     if (m_verdict.Get() != Verdict::Succeeded) {
@@ -101,6 +102,30 @@ std::unique_ptr<MvArchive> MvExtractSession::Open()
         return nullptr;
     }
     return archive;
+}
+
+bool MvExtractSession::SettleNameEncoding(MvArchive& archive)
+{
+    if (m_nameEncoding.mode != MvNameEncoding::Mode::Auto || archive.NameGuess().IsSure()) {
+        return true;
+    }
+    const MvNameEncodingQuestion question(archive.NameCharset(), archive.NameGuess().Candidates(),
+                                          archive.UndecodedNames());
+    const std::optional<std::string> charset = m_nameCharset.Ask([this, &question] {
+        if (m_delegate == nullptr) {
+            m_nameCharset.Give(question.Guess());
+        } else {
+            m_delegate->NameEncodingNeeded(*this, question);
+        }
+    });
+    if (!charset || m_cancelRequested) {
+        m_verdict.Finish(Verdict::Cancelled, E_ABORT);
+        return false;
+    }
+    if (*charset != archive.NameCharset()) {
+        archive.DecodeNamesAs(*charset);
+    }
+    return true;
 }
 
 bool MvExtractSession::CreateDestination()
@@ -291,6 +316,16 @@ void MvExtractSession::RefusePassword()
     m_password.Refuse();
 }
 
+void MvExtractSession::ChooseNameEncoding(const std::string& charset)
+{
+    m_nameCharset.Give(charset);
+}
+
+void MvExtractSession::RefuseNameEncoding()
+{
+    m_nameCharset.Refuse();
+}
+
 void MvExtractSession::Cancel()
 {
     // Set before the hand-over is cancelled: a reader woken from its password
@@ -299,6 +334,7 @@ void MvExtractSession::Cancel()
     // has returned.
     m_cancelRequested = true;
     m_password.Cancel();
+    m_nameCharset.Cancel();
 }
 
 bool MvExtractSession::PasswordWasGiven() const
