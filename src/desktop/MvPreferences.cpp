@@ -20,6 +20,7 @@ const char kCompressRevealKey[] = "CompressRevealFinder";
 const char kDefaultFormatKey[] = "DefaultFormat";
 // The default folder for new archives; the key keeps the name it has always had.
 const char kDefaultArchiveFolderKey[] = "ExtractRoot";
+const char kNameEncodingKey[] = "NameEncoding";
 
 // $XDG_CONFIG_HOME/morvel; the XDG rules ignore a relative XDG_CONFIG_HOME.
 wxString StoreFolder()
@@ -101,6 +102,10 @@ void MvPreferences::Load()
     m_compressReveal = ReadFlag(*store, kCompressRevealKey);
     m_defaultFormat = ReadFormat(*store);
     m_defaultArchiveFolder = ReadDefaultArchiveFolder(*store);
+    wxString nameEncoding;
+    if (store->Read(kNameEncodingKey, &nameEncoding)) {
+        m_nameEncoding = nameEncoding.utf8_string();
+    }
 }
 
 bool MvPreferences::GetExtractRevealFinder() const
@@ -121,6 +126,16 @@ MvCompressFormat MvPreferences::GetDefaultFormat() const
 std::string MvPreferences::GetDefaultArchiveFolder() const
 {
     return m_defaultArchiveFolder;
+}
+
+std::string MvPreferences::GetNameEncoding() const
+{
+    return m_nameEncoding;
+}
+
+void MvPreferences::SetNameEncoding(const std::string& charset)
+{
+    m_nameEncoding = charset;
 }
 
 void MvPreferences::SetExtractRevealFinder(bool reveal)
@@ -154,5 +169,6 @@ void MvPreferences::Save()
     store->Write(kCompressRevealKey, m_compressReveal);
     store->Write(kDefaultFormatKey, static_cast<long>(static_cast<int>(m_defaultFormat)));
     store->Write(kDefaultArchiveFolderKey, wxString(mvutf8::ToWide(m_defaultArchiveFolder)));
+    store->Write(kNameEncodingKey, wxString::FromUTF8(m_nameEncoding));
     store->Flush();
 }

@@ -1,4 +1,4 @@
-// The four user preferences, kept in a per-user configuration file in the XDG
+// The user preferences, kept in a per-user configuration file in the XDG
 // layout. Read once on first use; written back only by Save.
 #pragma once
 
@@ -18,13 +18,18 @@ public:
     // Where new archives are proposed (UTF-8), stored under the key
     // "ExtractRoot" that earlier versions wrote.
     std::string GetDefaultArchiveFolder() const;
+    // The character set that archive names not in UTF-8 are read in, as
+    // iconv names it; empty (the default) for a guess per archive, with the
+    // question when it is unsure.
+    std::string GetNameEncoding() const;
 
     void SetExtractRevealFinder(bool reveal);
     void SetCompressRevealFinder(bool reveal);
     void SetDefaultFormat(MvCompressFormat format);
     void SetDefaultArchiveFolder(const std::string& utf8Path);
+    void SetNameEncoding(const std::string& charset);
 
-    // Writes all four keys and flushes the store to disk at once.
+    // Writes every key and flushes the store to disk at once.
     void Save();
 
     // A new object read from the store as it is now, apart from the process's
@@ -42,4 +47,5 @@ private:
     bool m_compressReveal = false;
     MvCompressFormat m_defaultFormat = MvCompressFormat::Zip;
     std::string m_defaultArchiveFolder;
+    std::string m_nameEncoding;
 };
