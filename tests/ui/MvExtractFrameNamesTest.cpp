@@ -6,6 +6,7 @@
 // preferences dialog stores that choice. Archives are written byte for byte.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
@@ -16,6 +17,7 @@
 #include "MvRawNameArchives.h"
 #include "desktop/MvPreferences.h"
 #include "ui/dialogs/MvPreferenceDialog.h"
+#include "ui/extract/MvExtractFrame.h"
 #include "ui/extract/MvNameEncodingDialog.h"
 
 namespace {
@@ -34,14 +36,17 @@ std::string ToUtf8(const wxString& text)
 
 // Answers the name-encoding dialog: checks it shows the guess selected with
 // its names in the preview, selects charset as a click would, checks the
-// preview follows, and ends with answer.
+// preview follows, runs action (when set) while the dialog is up, and ends
+// with answer.
 class NameEncodingAnswer : public wxExpectModalBase<MvNameEncodingDialog, NameEncodingAnswer> {
 public:
-    NameEncodingAnswer(std::string charset, int answer, std::string guessPreview, std::string chosenPreview)
+    NameEncodingAnswer(std::string charset, int answer, std::string guessPreview, std::string chosenPreview,
+                       std::function<void()> action = {})
         : m_charset(std::move(charset)),
           m_answer(answer),
           m_guessPreview(std::move(guessPreview)),
-          m_chosenPreview(std::move(chosenPreview))
+          m_chosenPreview(std::move(chosenPreview)),
+          m_action(std::move(action))
     {
     }
 
@@ -70,6 +75,9 @@ protected:
         dialog->CharsetList()->ProcessWindowEvent(select);
         EXPECT_EQ(dialog->GetCharset(), m_charset);
         EXPECT_EQ(ToUtf8(dialog->Preview()->GetValue()), m_chosenPreview);
+        if (m_action) {
+            m_action();
+        }
         return m_answer;
     }
 
@@ -78,6 +86,7 @@ private:
     int m_answer;
     std::string m_guessPreview;
     std::string m_chosenPreview;
+    std::function<void()> m_action;
 };
 
 class ExtractFrameNames : public testing::Test {
@@ -108,6 +117,17 @@ TEST_F(ExtractFrameNames, CancelEndsQuietlyWithNothingWritten)
     FrameRun run;
     wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive),
                   NameEncodingAnswer("WINDOWS-1251", wxID_CANCEL, "刑廖.txt\n", "РМБО.txt\n"));
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(mvgui::Entries(m_root.Path()), std::vector<std::string>{"names.zip"});
+    EXPECT_TRUE(run.openedFolders.empty());
+}
+
+TEST_F(ExtractFrameNames, ForcedCloseWhileTheDialogIsUpLeavesNothing)
+{
+    MvExtractFrame* window = nullptr;
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive, [&](MvExtractFrame* frame) { window = frame; }),
+                  NameEncodingAnswer("KOI8-R", wxID_OK, "刑廖.txt\n", "план.txt\n", [&] { window->Close(true); }));
     EXPECT_TRUE(run.closed);
     EXPECT_EQ(mvgui::Entries(m_root.Path()), std::vector<std::string>{"names.zip"});
     EXPECT_TRUE(run.openedFolders.empty());
