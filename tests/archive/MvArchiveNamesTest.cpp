@@ -130,7 +130,11 @@ std::vector<NameCase> NameCases()
         {"OneShortGbkName", "zip", {Gbk("报告.txt")}, {{"报告.txt", "x"}}, "GB18030"},
         // Short names, too short for the detection library to tell, given as
         // their bytes: each reads best in its own character set.
-        {"ShortCp866", "zip", {Raw("\x94\xae\xe2\xae.jpg"), Raw("\x8c\xa8\xe0")}, {{"Фото.jpg", "x"}, {"Мир", "x"}}, "IBM866"},
+        {"ShortCp866",
+         "zip",
+         {Raw("\x94\xae\xe2\xae.jpg"), Raw("\x8c\xa8\xe0")},
+         {{"Фото.jpg", "x"}, {"Мир", "x"}},
+         "IBM866"},
         {"ShortKoi8r", "zip", {Raw("\xef\xd4\xde\xa3\xd4.doc")}, {{"Отчёт.doc", "x"}}, "KOI8-R"},
         {"ShortShiftJisKanji", "zip", {Raw("\x8e\xca\x90\x5e.jpg")}, {{"写真.jpg", "x"}}, "SHIFT_JIS"},
         {"ShortShiftJisKana", "zip", {Raw("\x83\x65\x83\x58\x83\x67.txt")}, {{"テスト.txt", "x"}}, "SHIFT_JIS"},

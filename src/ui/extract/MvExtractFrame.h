@@ -1,7 +1,8 @@
 // The small window that shows one extraction session from the archive's path
 // to a finished folder beside it: the progress bar, the password dialog and
-// the choice of the names' character set when the session asks, the messages after a failure and, at the end, the folder
-// opened in the file manager when the user wants it. The work itself, and
+// the choice of the names' character set when the session asks, the messages
+// after a failure and, at the end, the folder opened in the file manager when
+// the user wants it. The work itself, and
 // every file-system decision, belong to the session, which runs on one worker.
 #pragma once
 

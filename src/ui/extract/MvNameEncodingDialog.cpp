@@ -33,10 +33,12 @@ wxEND_EVENT_TABLE()
 
 MvNameEncodingDialog::MvNameEncodingDialog(wxWindow* parent, const wxString& archiveName,
                                            MvNameEncodingQuestion question)
-    : wxDialog(GetParentForModalDialog(parent, wxOK | wxCANCEL | wxCENTRE), wxID_ANY, Text("选择文件名编码"),
-               wxDefaultPosition, wxDefaultSize, wxCAPTION | wxRESIZE_BORDER, "nameEncodingDialog"),
-      m_question(std::move(question))
+    : m_question(std::move(question))
 {
+    // The parent rule is a member of the dialog, so the dialog exists first
+    // and is created afterwards.
+    Create(GetParentForModalDialog(parent, wxOK | wxCANCEL | wxCENTRE), wxID_ANY, Text("选择文件名编码"),
+           wxDefaultPosition, wxDefaultSize, wxCAPTION | wxRESIZE_BORDER, "nameEncodingDialog");
     const wxString prompt = wxString::Format(
         Text("无法确定“%s”中文件名的编码。请选择文件名显示正确的一项："), archiveName);
 
