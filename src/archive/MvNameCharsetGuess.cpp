@@ -14,8 +14,7 @@ namespace {
 // The detector has seen enough after this much; an archive of a million names
 // costs no more than one of thousands.
 constexpr std::size_t kSampleLimit = 256 * 1024;
-// Readings are weighed on the first names up to this much: the weights of a
-// long list are far apart long before.
+// Readings are weighed on the first names up to this much.
 constexpr std::size_t kWeighLimit = 64 * 1024;
 // What most archives without a stated encoding hold here: ahead by this much
 // when the other readings are no better.
@@ -23,8 +22,8 @@ const char* const kFallbackCharset = "GB18030";
 constexpr double kFallbackPrior = 0.5;
 // The detector's answer, when it can be trusted, counts as this much evidence.
 constexpr double kDetectorEvidence = 3.0;
-// Each name a reading cannot decode counts against it this much; a reading
-// that leaves more names than this undecoded is out.
+// Each name read that a reading cannot decode counts against it this much; a
+// reading that leaves more names than this undecoded is out.
 constexpr double kUndecodedName = -5.0;
 constexpr std::size_t kMostUndecoded = 16;
 // The guess is sure when its evidence is positive and at least this far
@@ -94,31 +93,52 @@ struct Reading {
     std::size_t undecoded = 0;
 };
 
-Reading Read(const std::string& charset, const std::vector<const std::string*>& names)
+// How many of the first names make kWeighLimit bytes: the weights of a long
+// list are far apart long before its end, and a million names cost no more
+// to weigh than a few thousand.
+std::size_t NamesToWeigh(const std::vector<const std::string*>& names)
+{
+    std::size_t bytes = 0;
+    std::size_t count = 0;
+    while (count < names.size() && bytes < kWeighLimit) {
+        bytes += names[count++]->size();
+    }
+    return count;
+}
+
+// Reads and weighs the first count names.
+Reading Read(const std::string& charset, const std::vector<const std::string*>& names, std::size_t count)
 {
     Reading reading{charset};
     MvLegacyNameConverter converter(charset);
     if (!converter.IsValid()) {
-        reading.undecoded = names.size();
+        reading.undecoded = count;
         return reading;
     }
     const MvNamePlausibility::Script script = MvNamePlausibility::ScriptOf(charset);
-    std::size_t weighed = 0;
     std::string decoded;
-    for (const std::string* name : names) {
-        if (!converter.Decode(*name, decoded)) {
-            if (++reading.undecoded > kMostUndecoded) {
-                return reading;
-            }
-            continue;
-        }
-        if (weighed < kWeighLimit) {
-            weighed += name->size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (converter.Decode(*names[i], decoded)) {
             reading.evidence += MvNamePlausibility::Weigh(script, decoded);
+        } else {
+            ++reading.undecoded;
         }
     }
     reading.evidence += kUndecodedName * static_cast<double>(reading.undecoded);
     return reading;
+}
+
+// Whether charset decodes names from first on.
+bool DecodesAllFrom(const std::string& charset, const std::vector<const std::string*>& names, std::size_t first)
+{
+    MvLegacyNameConverter converter(charset);
+    std::string decoded;
+    for (std::size_t i = first; i < names.size(); ++i) {
+        if (!converter.Decode(*names[i], decoded)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -143,9 +163,10 @@ MvNameCharsetGuess MvNameCharsetGuess::Make(const std::vector<const std::string*
         charsets.push_back(answer);
     }
     std::vector<Reading> readings;
+    const std::size_t read = NamesToWeigh(names);
     for (const std::string& charset : charsets) {
-        Reading reading = Read(charset, names);
-        if (reading.undecoded > kMostUndecoded || reading.undecoded == names.size()) {
+        Reading reading = Read(charset, names, read);
+        if (reading.undecoded > kMostUndecoded || reading.undecoded == read) {
             continue;
         }
         if (charset == kFallbackCharset) {
@@ -165,7 +186,10 @@ MvNameCharsetGuess MvNameCharsetGuess::Make(const std::vector<const std::string*
     const double next = readings.size() > 1 ? readings[1].evidence : -std::numeric_limits<double>::infinity();
     guess.m_sure = readings.front().evidence > 0 && readings.front().evidence - next >= kSureMargin;
     for (const Reading& reading : readings) {
-        if (reading.undecoded == 0 || &reading == &readings.front()) {
+        // Only a question needs the names beyond those read.
+        const bool decodesAll =
+            reading.undecoded == 0 && (guess.m_sure || DecodesAllFrom(reading.charset, names, read));
+        if (decodesAll || &reading == &readings.front()) {
             guess.m_candidates.push_back(reading.charset);
         }
     }

@@ -22,8 +22,9 @@ public:
     // The most plausible reading; "" when no character set decodes any name.
     const std::string& Charset() const { return m_charset; }
     bool IsSure() const { return m_sure; }
-    // The character sets that decode every name, most plausible first; the
-    // guess comes first even when it leaves a name undecoded.
+    // The character sets that decode every name (for a sure guess: every
+    // name weighed), most plausible first; the guess comes first even when
+    // it leaves a name undecoded.
     const std::vector<std::string>& Candidates() const { return m_candidates; }
 
 private:

@@ -43,23 +43,14 @@ RawZipEntry Raw(const std::string& name, const std::string& encoding = std::stri
     return {name, encoding, false, ""};
 }
 
-// Three hundred names of a Chinese office's archive, in GBK, and the tree
-// they make.
+// A long list of GBK names, and the tree they make.
 NameCase LongGbkList()
 {
-    const char* const folders[] = {"报告", "财务", "会议记录", "项目资料", "合同", "照片"};
-    const char* const files[] = {"数据表", "说明", "工作总结", "预算", "计划书", "通知", "名单", "简历", "方案", "记录"};
-    const char* const extensions[] = {".txt", ".doc", ".xlsx", ".pdf", ".jpg"};
     NameCase names{"LongGbkList", "zip", {}, {}, "GB18030"};
-    for (const char* folder : folders) {
-        names.expected[folder] = "/";
-        for (const char* file : files) {
-            for (const char* extension : extensions) {
-                const std::string name = std::string(folder) + "/" + file + extension;
-                names.entries.push_back(Gbk(name));
-                names.expected[name] = "x";
-            }
-        }
+    for (const std::string& name : mvarchivetest::ChineseOfficeNames()) {
+        names.entries.push_back(Gbk(name));
+        names.expected[name.substr(0, name.find('/'))] = "/";
+        names.expected[name] = "x";
     }
     return names;
 }

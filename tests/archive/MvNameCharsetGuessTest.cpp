@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MvRawNameArchives.h"
 #include "archive/MvCommonCharacters.h"
 #include "archive/MvNameCharsetGuess.h"
 #include "archive/MvNamePlausibility.h"
@@ -51,19 +52,11 @@ std::string Encode(const std::string& text, const char* charset)
     return out;
 }
 
-// Three hundred names of a Chinese office's archive, in GBK.
 std::vector<std::string> LongGbkList()
 {
-    const char* const folders[] = {"报告", "财务", "会议记录", "项目资料", "合同", "照片"};
-    const char* const files[] = {"数据表", "说明", "工作总结", "预算", "计划书", "通知", "名单", "简历", "方案", "记录"};
-    const char* const extensions[] = {".txt", ".doc", ".xlsx", ".pdf", ".jpg"};
     std::vector<std::string> names;
-    for (const char* folder : folders) {
-        for (const char* file : files) {
-            for (const char* extension : extensions) {
-                names.push_back(Encode(std::string(folder) + "/" + file + extension, "GBK"));
-            }
-        }
+    for (const std::string& name : mvarchivetest::ChineseOfficeNames()) {
+        names.push_back(Encode(name, "GBK"));
     }
     return names;
 }
