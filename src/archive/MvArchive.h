@@ -10,12 +10,14 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "engine/MvComRef.h"
 #include "engine/MvInterfaces.h"
 #include "MvArchiveItem.h"
+#include "MvNameCharsetGuess.h"
 #include "MvNameEncoding.h"
 
 class MvArchiveFormat;
@@ -59,6 +61,14 @@ public:
     bool IsStreamed() const { return m_streamed; }
     // The character set that names not in UTF-8 were decoded from; "" for none.
     const std::string& NameCharset() const { return m_nameCharset; }
+    // How that character set was guessed; sure when it was not guessed.
+    const MvNameCharsetGuess& NameGuess() const { return m_nameGuess; }
+    // The names that are not UTF-8, as the archive's bytes; kept only while
+    // the guess is unsure, so that another character set may be chosen.
+    std::vector<std::string> UndecodedNames() const;
+    // Decodes those names from charset instead (a name it does not decode keeps
+    // its bytes). Only before another reader shares this one's items.
+    void DecodeNamesAs(const std::string& charset);
     // Whether some item is a hard link to another, which must then be made
     // after the item it points at; a streamed archive may have any.
     bool HasHardLinks() const { return m_hasHardLinks || m_streamed; }
@@ -92,6 +102,9 @@ private:
     MvNameEncoding m_nameEncoding;
     mutable std::optional<MvArchiveItem> m_streamedItem;
     std::string m_nameCharset;
+    MvNameCharsetGuess m_nameGuess;
+    // Item index and bytes of each name not in UTF-8, while the guess is unsure.
+    std::vector<std::pair<UInt32, std::string>> m_undecodedNames;
     bool m_hasHardLinks = false;
     std::string m_reopenPath;
 };

@@ -11,6 +11,7 @@
 #include "MvExtractSessionDelegate.h"
 #include "MvExtractedTree.h"
 #include "MvSingleTopFolder.h"
+#include "MvNameEncodingQuestion.h"
 
 #include <algorithm>
 #include <system_error>
@@ -77,7 +78,7 @@ void MvExtractSession::SetDestination(std::string folder)
 MvExtractSession::Verdict MvExtractSession::Run()
 {
     const std::unique_ptr<MvArchive> archive = Open();
-    if (archive != nullptr && CreateDestination()) {
+    if (archive != nullptr && SettleNameEncoding(*archive) && CreateDestination()) {
         Extract(*archive);
     }
     if (m_verdict.Get() != Verdict::Succeeded) {
@@ -127,6 +128,30 @@ bool MvExtractSession::IsWrongHeaderPassword(HRESULT opened, const MvVolumeDiagn
     // set that lacks a volume, or has one cut short, fails for that instead.
     return opened != S_OK && opened != E_ABORT && !m_cancelRequested && !m_password.IsRefused() &&
            m_readers.PasswordWasGiven() && volumes.Missing().empty() && volumes.Cut().empty();
+}
+
+bool MvExtractSession::SettleNameEncoding(MvArchive& archive)
+{
+    if (m_nameEncoding.mode != MvNameEncoding::Mode::Auto || archive.NameGuess().IsSure()) {
+        return true;
+    }
+    const MvNameEncodingQuestion question(archive.NameCharset(), archive.NameGuess().Candidates(),
+                                          archive.UndecodedNames());
+    const std::optional<std::string> charset = m_nameCharset.Ask([this, &question] {
+        if (m_delegate == nullptr) {
+            m_nameCharset.Give(question.Guess());
+        } else {
+            m_delegate->NameEncodingNeeded(*this, question);
+        }
+    });
+    if (!charset || m_cancelRequested) {
+        m_verdict.Finish(Verdict::Cancelled, E_ABORT);
+        return false;
+    }
+    if (*charset != archive.NameCharset()) {
+        archive.DecodeNamesAs(*charset);
+    }
+    return true;
 }
 
 bool MvExtractSession::CreateDestination()
@@ -327,6 +352,16 @@ void MvExtractSession::RefusePassword()
     m_password.Refuse();
 }
 
+void MvExtractSession::ChooseNameEncoding(const std::string& charset)
+{
+    m_nameCharset.Give(charset);
+}
+
+void MvExtractSession::RefuseNameEncoding()
+{
+    m_nameCharset.Refuse();
+}
+
 void MvExtractSession::Cancel()
 {
     // Set before the hand-over is cancelled: a reader woken from its password
@@ -335,6 +370,7 @@ void MvExtractSession::Cancel()
     // has returned.
     m_cancelRequested = true;
     m_password.Cancel();
+    m_nameCharset.Cancel();
 }
 
 bool MvExtractSession::PasswordWasGiven() const

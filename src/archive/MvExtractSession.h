@@ -72,6 +72,11 @@ public:
     // is handed out without asking until the library rejects it.
     void GivePassword(const std::string& password);
     void RefusePassword();
+    // Any thread. The answer to NameEncodingNeeded: the character set to
+    // read the names in, or a refusal, which ends the run quietly as
+    // cancelled before anything is written.
+    void ChooseNameEncoding(const std::string& charset);
+    void RefuseNameEncoding();
 
     // The current attempt's amounts of work; any thread.
     std::uint64_t Total() const { return m_total; }
@@ -127,6 +132,9 @@ private:
     std::unique_ptr<MvArchive> Open();
     // The opening that just ended failed on the password it was given.
     bool IsWrongHeaderPassword(HRESULT opened, const MvVolumeDiagnosis& volumes) const;
+    // Asks the delegate which character set the names are in when they are
+    // not UTF-8 and the guess is unsure; false when no answer came.
+    bool SettleNameEncoding(MvArchive& archive);
     bool CreateDestination();
     void Extract(const MvArchive& archive);
     // The readers beyond the first that plan asks for; false after a cancel.
@@ -162,6 +170,9 @@ private:
     // one question is open at a time, a given password is held until the
     // library rejects it, and a refusal or a cancel ends every question.
     MvQuestionHandOver<std::string> m_password;
+    // The character set of the names, between whoever answers and the
+    // running thread, which asks at most once, before anything is written.
+    MvQuestionHandOver<std::string> m_nameCharset;
     // The readers of the current attempt: who failed first and stopped the
     // others, and what the attempt found out about its items.
     MvReaderCoordination m_readers;

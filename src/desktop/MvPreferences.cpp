@@ -23,6 +23,7 @@ const char kDefaultFormatKey[] = "DefaultFormat";
 const char kDefaultArchiveFolderKey[] = "ExtractRoot";
 const char kCompressLevelKey[] = "CompressLevel";
 constexpr int kDefaultLevel = 5;
+const char kNameEncodingKey[] = "NameEncoding";
 
 // $XDG_CONFIG_HOME/morvel; the XDG rules ignore a relative XDG_CONFIG_HOME.
 wxString StoreFolder()
@@ -130,6 +131,10 @@ void MvPreferences::Load()
     m_defaultFormat = ReadFormat(*store);
     m_defaultArchiveFolder = ReadDefaultArchiveFolder(*store);
     m_compressLevel = ReadLevel(*store);
+    wxString nameEncoding;
+    if (store->Read(kNameEncodingKey, &nameEncoding)) {
+        m_nameEncoding = nameEncoding.utf8_string();
+    }
 }
 
 bool MvPreferences::GetExtractRevealFinder() const
@@ -155,6 +160,16 @@ MvCompressFormat MvPreferences::GetDefaultFormat() const
 std::string MvPreferences::GetDefaultArchiveFolder() const
 {
     return m_defaultArchiveFolder;
+}
+
+std::string MvPreferences::GetNameEncoding() const
+{
+    return m_nameEncoding;
+}
+
+void MvPreferences::SetNameEncoding(const std::string& charset)
+{
+    m_nameEncoding = charset;
 }
 
 void MvPreferences::SetExtractRevealFinder(bool reveal)
@@ -212,5 +227,6 @@ void MvPreferences::Save()
     store->Write(kDefaultFormatKey, static_cast<long>(static_cast<int>(m_defaultFormat)));
     store->Write(kDefaultArchiveFolderKey, wxString(mvutf8::ToWideKeepingBytes(m_defaultArchiveFolder)));
     store->Write(kCompressLevelKey, static_cast<long>(m_compressLevel));
+    store->Write(kNameEncodingKey, wxString::FromUTF8(m_nameEncoding));
     store->Flush();
 }

@@ -1,4 +1,4 @@
-// The five user preferences, kept in a per-user configuration file in the XDG
+// The user preferences, kept in a per-user configuration file in the XDG
 // layout. Read once on first use; written back only by Save.
 #pragma once
 
@@ -23,6 +23,10 @@ public:
     std::string GetDefaultArchiveFolder() const;
     // The compression level of new archives: 0, 1, 3, 5, 7 or 9.
     int GetCompressLevel() const;
+    // The character set that archive names not in UTF-8 are read in, as
+    // iconv names it; empty (the default) for a guess per archive, with the
+    // question when it is unsure.
+    std::string GetNameEncoding() const;
 
     void SetExtractRevealFinder(bool reveal);
     void SetCompressRevealFinder(bool reveal);
@@ -33,8 +37,9 @@ public:
     void SetCompressLevel(int level);
     // Whether level is one the compress window offers.
     static bool IsOfferedLevel(int level);
+    void SetNameEncoding(const std::string& charset);
 
-    // Writes all five keys and flushes the store to disk at once.
+    // Writes every key and flushes the store to disk at once.
     void Save();
 
     // A new object read from the store as it is now, apart from the process's
@@ -54,4 +59,5 @@ private:
     MvCompressFormat m_defaultFormat = MvCompressFormat::Zip;
     std::string m_defaultArchiveFolder;
     int m_compressLevel = 5;
+    std::string m_nameEncoding;
 };

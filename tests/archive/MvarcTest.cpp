@@ -419,6 +419,37 @@ TEST_F(Mvarc, NameEncodingChoosesHowNamesThatAreNotUtf8AreRead)
     EXPECT_FALSE(fs::exists(m_work / "bad"));
 }
 
+// An unsure guess is taken, and said on stderr with the other readings; a
+// sure one, or a character set given, says nothing.
+TEST_F(Mvarc, AnUnsureGuessAtTheNamesCharacterSetIsNamedOnStderr)
+{
+    // план.txt in KOI8-R, which GBK reads as two common characters.
+    const fs::path unsure = m_work / "unsure.zip";
+    ASSERT_NO_FATAL_FAILURE(mvarchivetest::MakeRawZip(unsure, {{"\xd0\xcc\xc1\xce.txt", "", false, ""}}));
+    const mvtest::CommandResult guessed = RunMvarc({"extract", unsure.string(), (m_work / "guessed").string()});
+    EXPECT_EQ(guessed.exitCode, 0) << guessed.output;
+    EXPECT_EQ(guessed.output.rfind("mvarc: item names are not UTF-8 and their encoding is uncertain; read as GB18030 "
+                                   "(also possible: ",
+                                   0),
+              0u)
+        << guessed.output;
+    EXPECT_NE(guessed.output.find("KOI8-R"), std::string::npos) << guessed.output;
+    EXPECT_NE(guessed.output.find("; choose with --name-encoding)\n"), std::string::npos) << guessed.output;
+    EXPECT_EQ(mvtest::Snapshot(m_work / "guessed"), (std::map<std::string, std::string>{{"刑廖.txt", "x"}}));
+
+    const mvtest::CommandResult chosen = RunMvarc(
+        {"extract", "--name-encoding", "KOI8-R", unsure.string(), (m_work / "chosen").string()});
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.output;
+    EXPECT_EQ(chosen.output, "");
+    EXPECT_EQ(mvtest::Snapshot(m_work / "chosen"), (std::map<std::string, std::string>{{"план.txt", "x"}}));
+
+    const fs::path sure = m_work / "sure.zip";
+    ASSERT_NO_FATAL_FAILURE(mvarchivetest::MakeRawZip(sure, {{"\xb1\xa8\xb8\xe6.txt", "", false, ""}}));
+    const mvtest::CommandResult quiet = RunMvarc({"extract", sure.string(), (m_work / "sure").string()});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
+    EXPECT_EQ(quiet.output, "");
+}
+
 // The library decodes cpio names with the C library, so under a C environment
 // they came out as one character per byte before mvarc set its character type.
 TEST_F(Mvarc, ReadsUtf8NamesWhateverTheEnvironmentsLocale)

@@ -220,6 +220,21 @@ TEST_F(MvPreferencesTest, CompressLevelIsOneOfTheSixOffered)
     EXPECT_NE(mvtest::ReadFile(StoreFile()).find("CompressLevel=9"), std::string::npos);
 }
 
+// Empty is the guess per archive, with a question when it is unsure.
+TEST_F(MvPreferencesTest, NameEncodingIsAutomaticUntilOneIsSaved)
+{
+    EXPECT_EQ(Reload()->GetNameEncoding(), "");
+    auto preferences = Reload();
+    preferences->SetNameEncoding("KOI8-R");
+    EXPECT_EQ(Reload()->GetNameEncoding(), "");
+    preferences->Save();
+    EXPECT_EQ(Reload()->GetNameEncoding(), "KOI8-R");
+    EXPECT_NE(mvtest::ReadFile(StoreFile()).find("NameEncoding=KOI8-R"), std::string::npos);
+    preferences->SetNameEncoding("");
+    preferences->Save();
+    EXPECT_EQ(Reload()->GetNameEncoding(), "");
+}
+
 TEST_F(MvPreferencesTest, SaveCreatesTheFileUnderXdgConfigHomeAsUtf8)
 {
     auto preferences = Reload();

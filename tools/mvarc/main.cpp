@@ -15,6 +15,7 @@
 #include <boost/filesystem.hpp>
 
 #include "MvCommandLineCompressDelegate.h"
+#include "MvCommandLineExtractDelegate.h"
 #include "archive/MvExtractSession.h"
 #include "archive/MvNameEncoding.h"
 #include "compress/MvCompressSession.h"
@@ -53,11 +54,13 @@ int Finish(HRESULT result)
 }
 
 // A password from the command line is handed out until the library rejects
-// it; then, with nobody to ask, the session's question is refused.
+// it; then, with nobody to ask, the session's question is refused. Names of
+// an unsure character set are read in the guessed one, named on stderr.
 HRESULT Extract(const std::string& archivePath, const std::string& destination, bool hasPassword,
                 const std::string& password, const MvNameEncoding& nameEncoding, unsigned readers)
 {
-    MvExtractSession session(archivePath, nullptr);
+    MvCommandLineExtractDelegate delegate;
+    MvExtractSession session(archivePath, &delegate);
     session.SetDestination(destination);
     session.SetNameEncoding(nameEncoding);
     session.SetReaderCount(readers);

@@ -6,9 +6,13 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 #include "MvEscapeCloses.h"
 #include "MvFormatChoice.h"
+#include "archive/MvNameCharsetGuess.h"
 #include "desktop/MvPreferences.h"
+#include "ui/MvCharsetLabel.h"
 
 namespace {
 
@@ -36,6 +40,11 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     auto* formatRow = new wxBoxSizer(wxHORIZONTAL);
     formatRow->Add(formatLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     formatRow->Add(m_format, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    auto* nameEncodingLabel = new wxStaticText(this, wxID_ANY, Translated("文件名编码:"));
+    CreateNameEncodingChoice();
+    auto* nameEncodingRow = new wxBoxSizer(wxHORIZONTAL);
+    nameEncodingRow->Add(nameEncodingLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    nameEncodingRow->Add(m_nameEncoding, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->AddSpacer(20);
@@ -43,6 +52,7 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     column->Add(m_compressReveal, 0, wxEXPAND | wxALL, 5);
     column->Add(m_trashAfterExtract, 0, wxEXPAND | wxALL, 5);
     column->Add(formatRow, 0, wxEXPAND | wxALL, 5);
+    column->Add(nameEncodingRow, 0, wxEXPAND | wxALL, 5);
     column->AddSpacer(20);
 
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
@@ -60,6 +70,26 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     Centre(wxBOTH);
 }
 
+void MvPreferenceDialog::CreateNameEncodingChoice()
+{
+    m_nameEncodings = MvNameCharsetGuess::OfferedCharsets();
+    const std::string stored = MvPreferences::Instance().GetNameEncoding();
+    // A character set stored by hand stays what it is.
+    if (!stored.empty() && std::find(m_nameEncodings.begin(), m_nameEncodings.end(), stored) == m_nameEncodings.end()) {
+        m_nameEncodings.push_back(stored);
+    }
+    m_nameEncoding = new wxChoice(this, wxID_ANY);
+    m_nameEncoding->Append(Translated("自动"));
+    int selection = 0;
+    for (std::size_t i = 0; i < m_nameEncodings.size(); ++i) {
+        m_nameEncoding->Append(MvCharsetLabel::Text(m_nameEncodings[i]));
+        if (m_nameEncodings[i] == stored) {
+            selection = static_cast<int>(i + 1);
+        }
+    }
+    m_nameEncoding->SetSelection(selection);
+}
+
 void MvPreferenceDialog::StoreValues()
 {
     MvPreferences& preferences = MvPreferences::Instance();
@@ -67,6 +97,8 @@ void MvPreferenceDialog::StoreValues()
     preferences.SetCompressRevealFinder(m_compressReveal->GetValue());
     preferences.SetTrashAfterExtract(m_trashAfterExtract->GetValue());
     preferences.SetDefaultFormat(MvFormatChoice::Selected(*m_format));
+    const int encoding = m_nameEncoding->GetSelection();
+    preferences.SetNameEncoding(encoding > 0 ? m_nameEncodings[static_cast<std::size_t>(encoding - 1)] : std::string());
     preferences.Save();
 }
 

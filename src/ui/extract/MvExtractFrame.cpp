@@ -1,6 +1,7 @@
 #include "MvExtractFrame.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <wx/bmpbuttn.h>
@@ -11,6 +12,7 @@
 #include <wx/stattext.h>
 
 #include "MvGetPasswordDialog.h"
+#include "MvNameEncodingDialog.h"
 #include "desktop/MvDesktop.h"
 #include "desktop/MvPathText.h"
 #include "desktop/MvPreferences.h"
@@ -43,6 +45,7 @@ wxBEGIN_EVENT_TABLE(MvExtractFrame, wxFrame)
     EVT_THREAD(MvExtractFrame::ID_SESSION_ENDED, MvExtractFrame::OnSessionEnded)
     EVT_THREAD(MvExtractFrame::ID_EXTRACT_PROGRESS, MvExtractFrame::OnProgress)
     EVT_THREAD(MvExtractFrame::ID_PASSWORD_REQUEST, MvExtractFrame::OnPasswordRequest)
+    EVT_THREAD(MvExtractFrame::ID_NAME_ENCODING_REQUEST, MvExtractFrame::OnNameEncodingRequest)
 wxEND_EVENT_TABLE()
 
 void MvExtractFrame::SetTrasher(Trasher trasher)
@@ -119,6 +122,10 @@ void MvExtractFrame::StartSession()
 {
     MvExtractSessionDelegate* delegate = this;
     m_session = std::make_unique<MvExtractSession>(m_archivePath, delegate);
+    MvNameEncoding fixedEncoding;
+    if (MvNameEncoding::Parse(MvPreferences::Instance().GetNameEncoding(), fixedEncoding)) {
+        m_session->SetNameEncoding(fixedEncoding);
+    }
     m_worker = std::make_unique<MvWorkerThread>([this] {
         m_session->Run();
         wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, ID_SESSION_ENDED));
@@ -153,6 +160,39 @@ void MvExtractFrame::ProgressChanged(MvExtractSession& /*session*/)
     auto* event = new wxThreadEvent(wxEVT_THREAD, ID_EXTRACT_PROGRESS);
     MvProgressStatistics::Stamp(*event);
     wxQueueEvent(this, event);
+}
+
+void MvExtractFrame::NameEncodingNeeded(MvExtractSession& /*session*/, const MvNameEncodingQuestion& question)
+{
+    auto* event = new wxThreadEvent(wxEVT_THREAD, ID_NAME_ENCODING_REQUEST);
+    event->SetPayload(std::make_shared<const MvNameEncodingQuestion>(question));
+    wxQueueEvent(this, event);
+}
+
+// ---- Name encoding dialog --------------------------------------------------
+
+void MvExtractFrame::OnNameEncodingRequest(wxThreadEvent& event)
+{
+    if (m_finished || m_session == nullptr) {
+        return;
+    }
+    if (m_cancelRequested) {
+        m_session->RefuseNameEncoding();
+        return;
+    }
+    const auto question = event.GetPayload<std::shared_ptr<const MvNameEncodingQuestion>>();
+    MvNameEncodingDialog dialog(this, MvPathText::DisplayFileName(m_archivePath), *question);
+    m_nameEncodingDialog = &dialog;
+    const int answer = dialog.ShowModal();
+    m_nameEncodingDialog = nullptr;
+    if (answer == wxID_OK && !m_forceClosing) {
+        m_session->ChooseNameEncoding(dialog.GetCharset());
+    } else {
+        m_session->RefuseNameEncoding();
+    }
+    if (m_forceClosing) {
+        TearDownUnderWorker();
+    }
 }
 
 // ---- Password dialog -------------------------------------------------------
@@ -230,6 +270,13 @@ void MvExtractFrame::TearDownUnderWorker()
         // tear-down once the dialog is gone.
         if (m_passwordDialog->IsModal()) {
             m_passwordDialog->EndModal(wxID_CANCEL);
+        }
+        return;
+    }
+    if (m_nameEncodingDialog != nullptr) {
+        // As with the password dialog.
+        if (m_nameEncodingDialog->IsModal()) {
+            m_nameEncodingDialog->EndModal(wxID_CANCEL);
         }
         return;
     }

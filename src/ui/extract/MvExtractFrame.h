@@ -1,7 +1,8 @@
 // The small window that shows one extraction session from the archive's path
-// to a finished folder beside it: the progress bar, the password dialog when
-// the session asks, the messages after a failure and, at the end, the folder
-// opened in the file manager when the user wants it. The work itself, and
+// to a finished folder beside it: the progress bar, the password dialog and
+// the choice of the names' character set when the session asks, the messages
+// after a failure and, at the end, the folder opened in the file manager when
+// the user wants it. The work itself, and
 // every file-system decision, belong to the session, which runs on one worker.
 #pragma once
 
@@ -16,6 +17,8 @@
 
 class MvExtractSession;
 class MvGetPasswordDialog;
+class MvNameEncodingQuestion;
+class wxDialog;
 class MvWorkerThread;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -29,6 +32,7 @@ public:
         ID_EXTRACT_PROGRESS = 6005,
         ID_PASSWORD_REQUEST = 6006,
         ID_SESSION_ENDED = 6007,
+        ID_NAME_ENCODING_REQUEST = 6020,
     };
 
     // How a finished folder (the file system's bytes) is opened; the desktop's
@@ -51,6 +55,7 @@ private:
     // Session delegate, called on the worker: both only queue an event.
     void PasswordNeeded(MvExtractSession& session, bool afterWrongPassword) override;
     void ProgressChanged(MvExtractSession& session) override;
+    void NameEncodingNeeded(MvExtractSession& session, const MvNameEncodingQuestion& question) override;
 
     void CreateControls();
     void StartSession();
@@ -68,6 +73,7 @@ private:
     void OnSessionEnded(wxThreadEvent& event);
     void OnProgress(wxThreadEvent& event);
     void OnPasswordRequest(wxThreadEvent& event);
+    void OnNameEncodingRequest(wxThreadEvent& event);
 
     const std::string m_archivePath;
     wxStaticText* m_nameLabel = nullptr;
@@ -83,6 +89,7 @@ private:
     bool m_cancelRequested = false;
     bool m_forceClosing = false;
     MvGetPasswordDialog* m_passwordDialog = nullptr;
+    wxDialog* m_nameEncodingDialog = nullptr;
 
     // Set by a reader when it queues a progress event, cleared by the handler
     // before it reads the counters: at most one progress event waits in the
