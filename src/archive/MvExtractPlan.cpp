@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <numeric>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
@@ -16,10 +15,6 @@
 
 namespace {
 
-// Besides its packed bytes, each item costs the making of its file: counted
-// as this many packed bytes, so that thousands of small items share out
-// evenly too.
-constexpr std::uint64_t kItemCost = 4096;
 // An LZMA coder whose dictionary the method text does not tell.
 constexpr std::uint64_t kUnknownDictionary = 64u << 20;
 
@@ -161,7 +156,7 @@ struct MvExtractPlan::ItemSurvey {
     UnitGroups groups;
     std::vector<UInt32> unitOfItem;
     std::vector<std::uint64_t> itemSize;
-    std::vector<std::uint64_t> unitLoad;
+    std::vector<MvDecodeCostModel::Unit> units;
     std::unordered_map<UInt32, UInt32> unitOfBlock;
     // Per block: the memory its decoder needs, the dictionary or the block's
     // unpacked size, whichever is smaller.
@@ -176,7 +171,7 @@ struct MvExtractPlan::ItemSurvey {
 // Units that must stay in one share, each group's items in archive order.
 struct MvExtractPlan::ItemGroups {
     std::vector<std::vector<UInt32>> items;
-    std::vector<std::uint64_t> load;
+    std::vector<MvDecodeCostModel::Group> units;
 };
 
 MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits)
@@ -203,7 +198,13 @@ MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits
     if (readers < 2) {
         return plan;
     }
-    plan.ShareOut(survey, groups, readers);
+    const MvDecodeCostModel model(limits.cores != 0 ? limits.cores : std::max(1u, std::thread::hardware_concurrency()));
+    // Readers asked for are given, balanced by time, even where one would be faster.
+    const MvDecodeCostModel::Choice choice =
+        limits.readers == 0 ? model.Choose(groups.units, readers) : model.Share(groups.units, readers);
+    if (choice.readers >= 2) {
+        plan.ShareOut(survey, groups, choice);
+    }
     return plan;
 }
 
@@ -249,28 +250,32 @@ bool MvExtractPlan::SurveyItem(const MvArchive& archive, UInt32 index, bool seve
     }
     survey.itemSize[index] = unpacked;
     survey.packedTotal += packed;
+    const auto found = hasBlock ? survey.unitOfBlock.find(block) : survey.unitOfBlock.end();
     UInt32 unit;
-    if (hasBlock) {
-        const auto found = survey.unitOfBlock.find(block);
-        if (found == survey.unitOfBlock.end()) {
-            std::string method;
-            if (!ReadMethod(archive, index, method)) {
-                return false;
-            }
-            unit = survey.groups.Add();
-            survey.unitLoad.push_back(0);
+    if (found == survey.unitOfBlock.end()) {
+        // A block's method is the same for all its items; a ZIP item has its own.
+        std::string method;
+        if (!ReadMethod(archive, index, method)) {
+            return false;
+        }
+        unit = survey.groups.Add();
+        survey.units.emplace_back();
+        survey.units.back().method = method;
+        if (hasBlock) {
             survey.unitOfBlock.emplace(block, unit);
             survey.blockDictionary[block] = DictionaryOfMethod(method);
-        } else {
-            unit = found->second;
         }
-        survey.blockUnpacked[block] += unpacked;
     } else {
-        unit = survey.groups.Add();
-        survey.unitLoad.push_back(0);
+        unit = found->second;
+    }
+    if (hasBlock) {
+        survey.blockUnpacked[block] += unpacked;
     }
     survey.unitOfItem[index] = unit;
-    survey.unitLoad[unit] += packed + kItemCost;
+    MvDecodeCostModel::Unit& costs = survey.units[unit];
+    costs.packed += packed;
+    costs.unpacked += unpacked;
+    costs.items += 1;
     return true;
 }
 
@@ -318,42 +323,34 @@ MvExtractPlan::ItemGroups MvExtractPlan::GroupItems(ItemSurvey& survey)
 {
     ItemGroups groups;
     std::unordered_map<UInt32, std::size_t> groupOfRoot;
-    std::vector<bool> unitCounted(survey.unitLoad.size(), false);
+    std::vector<bool> unitCounted(survey.units.size(), false);
     for (UInt32 index = 0; index < survey.unitOfItem.size(); ++index) {
         const UInt32 unit = survey.unitOfItem[index];
         const auto [found, added] = groupOfRoot.emplace(survey.groups.Find(unit), groups.items.size());
         if (added) {
             groups.items.emplace_back();
-            groups.load.push_back(0);
+            groups.units.emplace_back();
         }
         groups.items[found->second].push_back(index);
         if (!unitCounted[unit]) {
             unitCounted[unit] = true;
-            groups.load[found->second] += survey.unitLoad[unit];
+            groups.units[found->second].push_back(survey.units[unit]);
         }
     }
     return groups;
 }
 
-void MvExtractPlan::ShareOut(const ItemSurvey& survey, const ItemGroups& groups, unsigned readers)
+void MvExtractPlan::ShareOut(const ItemSurvey& survey, const ItemGroups& groups,
+                             const MvDecodeCostModel::Choice& choice)
 {
-    // The largest first, each onto the share with the least so far.
-    std::vector<std::size_t> order(groups.items.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return groups.load[a] > groups.load[b]; });
-    m_shares.assign(readers, {});
-    std::vector<std::uint64_t> shareLoad(readers, 0);
-    for (const std::size_t group : order) {
-        const std::size_t share = static_cast<std::size_t>(
-            std::min_element(shareLoad.begin(), shareLoad.end()) - shareLoad.begin());
-        shareLoad[share] += groups.load[group];
+    m_decoderThreads = choice.decoderThreads;
+    m_shares.assign(choice.shares.size(), {});
+    m_shareSizes.assign(choice.shares.size(), 0);
+    for (std::size_t share = 0; share < choice.shares.size(); ++share) {
         auto& items = m_shares[share];
-        items.insert(items.end(), groups.items[group].begin(), groups.items[group].end());
-    }
-    m_shareSizes.assign(readers, 0);
-    for (std::size_t share = 0; share < readers; ++share) {
-        auto& items = m_shares[share];
+        for (const std::size_t group : choice.shares[share]) {
+            items.insert(items.end(), groups.items[group].begin(), groups.items[group].end());
+        }
         std::sort(items.begin(), items.end());
         for (const UInt32 index : items) {
             m_shareSizes[share] += survey.itemSize[index];
