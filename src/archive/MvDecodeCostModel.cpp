@@ -4,6 +4,7 @@
 #include <cctype>
 #include <numeric>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -112,12 +113,16 @@ std::uint64_t MvDecodeCostModel::CodedBytes(std::uint64_t packed, std::uint64_t 
 
 double MvDecodeCostModel::Cost(const Unit& unit)
 {
+    return Cost(unit, CostPerCodedByte(unit.method), CipherAndFilterCost(unit.method));
+}
+
+double MvDecodeCostModel::Cost(const Unit& unit, double perCodedByte, double perByte)
+{
     const std::uint64_t coded = CodedBytes(unit.packed, unit.unpacked);
-    const double perCoded = CostPerCodedByte(unit.method);
     const double stored = static_cast<double>(unit.unpacked - coded);
     return kItemCost * static_cast<double>(unit.items) +
-           (kWrittenByteCost + CipherAndFilterCost(unit.method)) * static_cast<double>(unit.unpacked) +
-           perCoded * static_cast<double>(coded) + kStoredByteCost * stored;
+           (kWrittenByteCost + perByte) * static_cast<double>(unit.unpacked) +
+           perCodedByte * static_cast<double>(coded) + kStoredByteCost * stored;
 }
 
 double MvDecodeCostModel::ReopenCost(std::uint64_t items)
@@ -127,13 +132,17 @@ double MvDecodeCostModel::ReopenCost(std::uint64_t items)
     return 5e6 + 3000 * static_cast<double>(items);
 }
 
-unsigned MvDecodeCostModel::UsableThreads(const Unit& unit, unsigned threads) const
+bool MvDecodeCostModel::Threaded(const std::string& method) const
 {
-    const std::vector<std::string> names = CoderNames(unit.method);
-    const bool threaded = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    const std::vector<std::string> names = CoderNames(method);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
         return std::find(m_threadedMethods.begin(), m_threadedMethods.end(), name) != m_threadedMethods.end();
     });
-    if (!threaded) {
+}
+
+unsigned MvDecodeCostModel::UsableThreads(const Unit& unit, unsigned threads) const
+{
+    if (!Threaded(unit.method)) {
         return 1;
     }
     const std::uint64_t pieces = (unit.unpacked + kThreadedPiece - 1) / kThreadedPiece;
@@ -147,11 +156,26 @@ double MvDecodeCostModel::Time(const Group& group, unsigned threads) const
 
 MvDecodeCostModel::Weights MvDecodeCostModel::Weigh(const std::vector<Group>& groups) const
 {
+    // A ZIP of many thousand items has a handful of method texts: each is read once.
+    struct MethodCost {
+        double perCodedByte;
+        double perByte;
+        bool threaded;
+    };
+    std::unordered_map<std::string, MethodCost> methods;
     Weights weights(groups.size());
     for (std::size_t i = 0; i < groups.size(); ++i) {
         for (const Unit& unit : groups[i]) {
-            // With every thread it can have, the unit shows how many it can use.
-            weights[i].push_back({Cost(unit), UsableThreads(unit, ~0u), unit.items});
+            auto found = methods.find(unit.method);
+            if (found == methods.end()) {
+                const MethodCost cost{CostPerCodedByte(unit.method), CipherAndFilterCost(unit.method),
+                                      Threaded(unit.method)};
+                found = methods.emplace(unit.method, cost).first;
+            }
+            const MethodCost& method = found->second;
+            const std::uint64_t pieces =
+                method.threaded ? std::max<std::uint64_t>(1, (unit.unpacked + kThreadedPiece - 1) / kThreadedPiece) : 1;
+            weights[i].push_back({Cost(unit, method.perCodedByte, method.perByte), pieces, unit.items});
         }
     }
     return weights;

@@ -89,7 +89,10 @@ private:
     using Weights = std::vector<std::vector<Weight>>;
 
     // Each group's units weighed once: method texts are read only here.
+    // Some coder of method is one the library decodes on several threads.
+    bool Threaded(const std::string& method) const;
     Weights Weigh(const std::vector<Group>& groups) const;
+    static double Cost(const Unit& unit, double perCodedByte, double perByte);
     static double Time(const std::vector<Weight>& group, unsigned threads);
     double OneReaderTime(const Weights& weights) const;
     Choice Share(const Weights& weights, unsigned readers) const;
