@@ -183,13 +183,17 @@ MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits
     }
     const bool sevenZip = archive.Format()->Name() == L"7z";
     ItemSurvey survey(archive.ItemCount());
-    if (!SurveyItems(archive, sevenZip, survey) || FileStandsWhereFolderIs(survey)) {
+    if (!SurveyItems(archive, sevenZip, survey)) {
         return plan;
     }
     if (sevenZip && survey.unitOfBlock.size() < 2) {
         return plan;
     }
     if (limits.readers == 0 && survey.packedTotal < limits.minimumPackedSize) {
+        return plan;
+    }
+    // The paths last: the archives that keep one reader anyway need not pay for them.
+    if (!SurveyPaths(archive, survey) || FileStandsWhereFolderIs(survey)) {
         return plan;
     }
     readers = FitDecoderMemory(survey, readers);
@@ -226,11 +230,18 @@ unsigned MvExtractPlan::ReadersWanted(const MvArchive& archive, const Limits& li
 bool MvExtractPlan::SurveyItems(const MvArchive& archive, bool sevenZip, ItemSurvey& survey)
 {
     for (UInt32 index = 0; index < archive.ItemCount(); ++index) {
-        const MvArchiveItem* item = archive.GetItem(index);
-        if (item == nullptr) {
+        if (!SurveyItem(archive, index, sevenZip, survey)) {
             return false;
         }
-        if (!SurveyItem(archive, index, sevenZip, survey)) {
+    }
+    return true;
+}
+
+bool MvExtractPlan::SurveyPaths(const MvArchive& archive, ItemSurvey& survey)
+{
+    for (UInt32 index = 0; index < archive.ItemCount(); ++index) {
+        const MvArchiveItem* item = archive.GetItem(index);
+        if (item == nullptr) {
             return false;
         }
         NoteItemPath(*item, survey.unitOfItem[index], survey);

@@ -73,9 +73,12 @@ private:
     // How many readers the archive's kind and the limits allow; below 2 for
     // the single reader.
     static unsigned ReadersWanted(const MvArchive& archive, const Limits& limits);
-    // Every item's unit, size and path; false when an item is missing or the
-    // reader cannot read what it says of one.
+    // Every item's unit and sizes; false when the reader cannot read what it
+    // says of one.
     static bool SurveyItems(const MvArchive& archive, bool sevenZip, ItemSurvey& survey);
+    // Every item's path, joining the units of items at the same path; false
+    // when an item is missing.
+    static bool SurveyPaths(const MvArchive& archive, ItemSurvey& survey);
     // The item's unit (its 7z block's, or its own) with its sizes and
     // method; false when the reader cannot read them.
     static bool SurveyItem(const MvArchive& archive, UInt32 index, bool sevenZip, ItemSurvey& survey);
