@@ -19,8 +19,15 @@ constexpr double kStoredByteCost = 0.5;
 // Compressible data (text, code, logs) packs to about this part of its size;
 // what packs worse is taken to be partly stored.
 constexpr double kCodedRatio = 0.3;
-// A multi-threaded coder cuts a unit into pieces of about this size.
-constexpr std::uint64_t kThreadedPiece = 4u << 20;
+// An LZMA coder whose dictionary the method text does not tell.
+constexpr std::uint64_t kUnknownDictionary = 64u << 20;
+// The LZMA2 encoder, when it runs on several threads, cuts its stream into
+// independent pieces of four dictionaries, at least 1 MiB and at most
+// 256 MiB; the library decodes those pieces on several threads (7z t on a
+// 7z made at -mx=1, dictionary 256 KiB, in blocks of 16 MiB: two threads of
+// equal CPU time; at -mx=3, dictionary 4 MiB, or at -mx=5: one).
+constexpr std::uint64_t kSmallestPiece = 1u << 20;
+constexpr std::uint64_t kLargestPiece = 256u << 20;
 
 struct CoderCost {
     const char* name;
@@ -37,6 +44,35 @@ constexpr CoderCost kCoders[] = {
 constexpr double kUnknownCoderCost = 16;
 constexpr double kFilterCost = 0.5;
 constexpr double kCipherCost = 2;
+
+// "24" is 2^24 bytes; "1536k", "64m", "1g" and "300b" are amounts.
+std::uint64_t ParseSize(const std::string& text)
+{
+    std::size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) {
+        ++digits;
+    }
+    if (digits == 0 || digits > 12) {
+        return 0;
+    }
+    const std::uint64_t value = std::stoull(text.substr(0, digits));
+    const std::string suffix = text.substr(digits);
+    if (suffix.empty()) {
+        return value < 64 ? std::uint64_t(1) << value : value;
+    }
+    switch (suffix.size() == 1 ? std::tolower(static_cast<unsigned char>(suffix[0])) : 0) {
+    case 'b':
+        return value;
+    case 'k':
+        return value << 10;
+    case 'm':
+        return value << 20;
+    case 'g':
+        return value << 30;
+    default:
+        return 0;
+    }
+}
 
 std::string CoderName(const std::string& coder)
 {
@@ -80,9 +116,45 @@ double CipherAndFilterCost(const std::string& method)
 
 }  // namespace
 
-MvDecodeCostModel::MvDecodeCostModel(unsigned cores, std::vector<std::string> threadedMethods)
-    : m_cores(std::max(1u, cores)), m_threadedMethods(std::move(threadedMethods))
+std::uint64_t MvDecodeCostModel::DictionaryOfMethod(const std::string& method, const char* onlyCoder)
 {
+    std::uint64_t largest = 0;
+    std::istringstream coders(method);
+    std::string coder;
+    while (coders >> coder) {
+        std::vector<std::string> parts;
+        std::istringstream fields(coder);
+        for (std::string field; std::getline(fields, field, ':');) {
+            parts.push_back(field);
+        }
+        const std::string name = CoderName(coder);
+        if (onlyCoder != nullptr && name != onlyCoder) {
+            continue;
+        }
+        if (name == "LZMA" || name == "LZMA2") {
+            const std::uint64_t size = parts.size() > 1 ? ParseSize(parts[1]) : 0;
+            largest = std::max(largest, size != 0 ? size : kUnknownDictionary);
+        } else if (name == "PPMD") {
+            for (const std::string& part : parts) {
+                if (part.compare(0, 3, "mem") == 0) {
+                    largest = std::max(largest, ParseSize(part.substr(3)));
+                }
+            }
+        }
+    }
+    return largest;
+}
+
+MvDecodeCostModel::MvDecodeCostModel(unsigned cores) : m_cores(std::max(1u, cores)) {}
+
+std::uint64_t MvDecodeCostModel::ThreadedPiece(const std::string& method)
+{
+    const std::uint64_t dictionary = DictionaryOfMethod(method, "LZMA2");
+    if (dictionary == 0) {
+        return 0;
+    }
+    const std::uint64_t piece = std::min(kLargestPiece, std::max(kSmallestPiece, dictionary * 4));
+    return (piece + kSmallestPiece - 1) / kSmallestPiece * kSmallestPiece;
 }
 
 double MvDecodeCostModel::CostPerCodedByte(const std::string& method)
@@ -132,20 +204,14 @@ double MvDecodeCostModel::ReopenCost(std::uint64_t items)
     return 5e6 + 3000 * static_cast<double>(items);
 }
 
-bool MvDecodeCostModel::Threaded(const std::string& method) const
+std::uint64_t MvDecodeCostModel::Pieces(const Unit& unit, std::uint64_t piece)
 {
-    const std::vector<std::string> names = CoderNames(method);
-    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-        return std::find(m_threadedMethods.begin(), m_threadedMethods.end(), name) != m_threadedMethods.end();
-    });
+    return piece == 0 ? 1 : std::max<std::uint64_t>(1, (unit.unpacked + piece - 1) / piece);
 }
 
 unsigned MvDecodeCostModel::UsableThreads(const Unit& unit, unsigned threads) const
 {
-    if (!Threaded(unit.method)) {
-        return 1;
-    }
-    const std::uint64_t pieces = (unit.unpacked + kThreadedPiece - 1) / kThreadedPiece;
+    const std::uint64_t pieces = Pieces(unit, ThreadedPiece(unit.method));
     return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, pieces)));
 }
 
@@ -160,7 +226,7 @@ MvDecodeCostModel::Weights MvDecodeCostModel::Weigh(const std::vector<Group>& gr
     struct MethodCost {
         double perCodedByte;
         double perByte;
-        bool threaded;
+        std::uint64_t piece;
     };
     std::unordered_map<std::string, MethodCost> methods;
     Weights weights(groups.size());
@@ -169,13 +235,12 @@ MvDecodeCostModel::Weights MvDecodeCostModel::Weigh(const std::vector<Group>& gr
             auto found = methods.find(unit.method);
             if (found == methods.end()) {
                 const MethodCost cost{CostPerCodedByte(unit.method), CipherAndFilterCost(unit.method),
-                                      Threaded(unit.method)};
+                                      ThreadedPiece(unit.method)};
                 found = methods.emplace(unit.method, cost).first;
             }
             const MethodCost& method = found->second;
-            const std::uint64_t pieces =
-                method.threaded ? std::max<std::uint64_t>(1, (unit.unpacked + kThreadedPiece - 1) / kThreadedPiece) : 1;
-            weights[i].push_back({Cost(unit, method.perCodedByte, method.perByte), pieces, unit.items});
+            weights[i].push_back(
+                {Cost(unit, method.perCodedByte, method.perByte), Pieces(unit, method.piece), unit.items});
         }
     }
     return weights;

@@ -41,12 +41,19 @@ public:
         std::vector<std::vector<std::size_t>> shares;
     };
 
-    // threadedMethods: the coder names (upper case) that the library decodes
-    // on several threads within one unit. None by default: the library
-    // installed here decodes every unit on one thread, whatever its "mt"
-    // setting (7z t -mmt=2 on LZMA2 blocks of 2 MiB and on BZip2 took as much
-    // CPU time as wall time).
-    explicit MvDecodeCostModel(unsigned cores, std::vector<std::string> threadedMethods = {});
+    explicit MvDecodeCostModel(unsigned cores);
+
+    // The dictionary size written in a method text ("LZMA2:24", "LZMA2:1536k",
+    // "LZMA:64m", "BCJ LZMA:20 PPMD:o6:mem24"): the largest of its LZMA, LZMA2
+    // and PPMd coders, or of those named onlyCoder (upper case); 0 when it
+    // names none.
+    static std::uint64_t DictionaryOfMethod(const std::string& method, const char* onlyCoder = nullptr);
+    // The size of the pieces that the library decodes on threads of their
+    // own within one unit of method; 0 when it decodes a unit on one thread.
+    // Only LZMA2 streams come in such pieces, when their encoder ran on
+    // several threads, which this takes for granted: a wrong guess keeps one
+    // reader, which is never slower than today's.
+    static std::uint64_t ThreadedPiece(const std::string& method);
 
     // Decoding time per byte of data that the method really compresses.
     static double CostPerCodedByte(const std::string& method);
@@ -89,8 +96,8 @@ private:
     using Weights = std::vector<std::vector<Weight>>;
 
     // Each group's units weighed once: method texts are read only here.
-    // Some coder of method is one the library decodes on several threads.
-    bool Threaded(const std::string& method) const;
+    // The unit's pieces of piece bytes; 1 when piece is 0.
+    static std::uint64_t Pieces(const Unit& unit, std::uint64_t piece);
     Weights Weigh(const std::vector<Group>& groups) const;
     static double Cost(const Unit& unit, double perCodedByte, double perByte);
     static double Time(const std::vector<Weight>& group, unsigned threads);
@@ -98,5 +105,4 @@ private:
     Choice Share(const Weights& weights, unsigned readers) const;
 
     unsigned m_cores;
-    std::vector<std::string> m_threadedMethods;
 };

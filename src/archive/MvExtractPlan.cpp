@@ -1,8 +1,6 @@
 #include "MvExtractPlan.h"
 
 #include <algorithm>
-#include <cctype>
-#include <sstream>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,8 +13,6 @@
 
 namespace {
 
-// An LZMA coder whose dictionary the method text does not tell.
-constexpr std::uint64_t kUnknownDictionary = 64u << 20;
 
 // Groups of units that must stay in one share.
 class UnitGroups {
@@ -90,62 +86,11 @@ std::string Join(const std::vector<std::string>& components, std::size_t count)
     return path;
 }
 
-// "24" is 2^24 bytes; "1536k", "64m", "1g" and "300b" are amounts.
-std::uint64_t ParseSize(const std::string& text)
-{
-    std::size_t digits = 0;
-    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) {
-        ++digits;
-    }
-    if (digits == 0 || digits > 12) {
-        return 0;
-    }
-    const std::uint64_t value = std::stoull(text.substr(0, digits));
-    const std::string suffix = text.substr(digits);
-    if (suffix.empty()) {
-        return value < 64 ? std::uint64_t(1) << value : value;
-    }
-    switch (suffix.size() == 1 ? std::tolower(static_cast<unsigned char>(suffix[0])) : 0) {
-    case 'b':
-        return value;
-    case 'k':
-        return value << 10;
-    case 'm':
-        return value << 20;
-    case 'g':
-        return value << 30;
-    default:
-        return 0;
-    }
-}
-
 }  // namespace
 
 std::uint64_t MvExtractPlan::DictionaryOfMethod(const std::string& method)
 {
-    std::uint64_t largest = 0;
-    std::istringstream coders(method);
-    std::string coder;
-    while (coders >> coder) {
-        std::vector<std::string> parts;
-        std::istringstream fields(coder);
-        for (std::string field; std::getline(fields, field, ':');) {
-            parts.push_back(field);
-        }
-        std::string name = parts.empty() ? std::string() : parts[0];
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-        if (name == "LZMA" || name == "LZMA2") {
-            const std::uint64_t size = parts.size() > 1 ? ParseSize(parts[1]) : 0;
-            largest = std::max(largest, size != 0 ? size : kUnknownDictionary);
-        } else if (name == "PPMD") {
-            for (const std::string& part : parts) {
-                if (part.compare(0, 3, "mem") == 0) {
-                    largest = std::max(largest, ParseSize(part.substr(3)));
-                }
-            }
-        }
-    }
-    return largest;
+    return MvDecodeCostModel::DictionaryOfMethod(method);
 }
 
 // What the items of an archive tell about sharing them out. A unit is a 7z

@@ -82,23 +82,40 @@ TEST(DecodeCostModel, CostFollowsUnpackedDataItemsAndMethod)
     EXPECT_GT(MvDecodeCostModel::Cost({0, 0, 1, ""}), 0);
 }
 
-TEST(DecodeCostModel, OnlyThreadedMethodsUseSeveralThreads)
+TEST(DecodeCostModel, LzmaTwoStreamsAreDecodedInPiecesOfFourDictionaries)
 {
-    const MvDecodeCostModel plain(2);
-    EXPECT_EQ(plain.UsableThreads(Text(), 2), 1u);
-    const MvDecodeCostModel threaded(8, {"LZMA2"});
-    EXPECT_EQ(threaded.UsableThreads(Text(), 8), 8u);
-    EXPECT_EQ(threaded.UsableThreads(Text(), 3), 3u);
-    EXPECT_EQ(threaded.UsableThreads(Text(2), 8), 1u);   // one piece
-    EXPECT_EQ(threaded.UsableThreads(Text(32, "Deflate"), 8), 1u);
-    EXPECT_EQ(threaded.UsableThreads(Text(32, "BCJ LZMA2:24"), 8), 8u);
-    EXPECT_NEAR(threaded.Time({Text()}, 8), MvDecodeCostModel::Cost(Text()) / 8, 1);
+    const std::vector<std::pair<std::string, std::uint64_t>> cases{
+        {"LZMA2:18", kMiB},        {"LZMA2:20", 4 * kMiB},   {"LZMA2:22", 16 * kMiB}, {"LZMA2:1536k", 6 * kMiB},
+        {"LZMA2:26", 256 * kMiB},  {"LZMA2:28", 256 * kMiB}, {"LZMA2", 256 * kMiB},   {"BCJ LZMA2:18", kMiB},
+        {"LZMA:18", 0},            {"Deflate", 0},           {"PPMD:o6:mem24", 0},    {"", 0}};
+    for (const auto& [method, piece] : cases) {
+        EXPECT_EQ(MvDecodeCostModel::ThreadedPiece(method), piece) << method;
+    }
+}
+
+TEST(DecodeCostModel, OnlyUnitsOfSeveralPiecesUseSeveralThreads)
+{
+    const MvDecodeCostModel model(8);
+    EXPECT_EQ(model.UsableThreads(Text(), 8), 1u);   // 32 MiB, pieces of 64 MiB
+    EXPECT_EQ(model.UsableThreads(Text(32, "LZMA2:18"), 8), 8u);
+    EXPECT_EQ(model.UsableThreads(Text(32, "LZMA2:18"), 3), 3u);
+    EXPECT_EQ(model.UsableThreads(Text(2, "LZMA2:18"), 8), 2u);
+    EXPECT_EQ(model.UsableThreads(Text(2, "LZMA2:22"), 8), 1u);
+    EXPECT_EQ(model.UsableThreads(Text(32, "LZMA:18"), 8), 1u);
+    EXPECT_EQ(model.UsableThreads(Text(32, "Deflate"), 8), 1u);
+    EXPECT_NEAR(model.Time({Text(32, "LZMA2:18")}, 8), MvDecodeCostModel::Cost(Text(32, "LZMA2:18")) / 8, 1);
+}
+
+TEST(DecodeCostModel, DictionariesAreReadFromTheMethodText)
+{
+    EXPECT_EQ(MvDecodeCostModel::DictionaryOfMethod("BCJ LZMA2:26 LZMA:20"), 64 * kMiB);
+    EXPECT_EQ(MvDecodeCostModel::DictionaryOfMethod("BCJ LZMA2:22 LZMA:24", "LZMA2"), 4 * kMiB);
+    EXPECT_EQ(MvDecodeCostModel::DictionaryOfMethod("LZMA:24", "LZMA2"), 0u);
 }
 
 struct ChoiceCase {
     std::string name;
     unsigned cores;
-    std::vector<std::string> threadedMethods;
     std::vector<Group> groups;
     unsigned mostReaders;
     unsigned readers;
@@ -115,7 +132,7 @@ class DecodeCostChoice : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(DecodeCostChoice, TakesTheFasterWay)
 {
     const ChoiceCase& c = GetParam();
-    const MvDecodeCostModel model(c.cores, c.threadedMethods);
+    const MvDecodeCostModel model(c.cores);
     const MvDecodeCostModel::Choice choice = model.Choose(c.groups, c.mostReaders);
     EXPECT_EQ(choice.readers, c.readers);
     EXPECT_EQ(choice.decoderThreads, c.decoderThreads);
@@ -152,29 +169,29 @@ std::vector<Group> ManySmallItems(std::size_t count)
 INSTANTIATE_TEST_SUITE_P(
     Table, DecodeCostChoice,
     ::testing::Values(
-        ChoiceCase{"two_text_blocks_two_cores", 2, {}, Each({Text(), Text()}), 8, 2, 1},
+        ChoiceCase{"two_text_blocks_two_cores", 2, Each({Text(), Text()}), 8, 2, 1},
         // Packed sizes would put the random block against the text one.
-        ChoiceCase{"text_and_random_block", 2, {}, Each({Text(), Random()}), 8, 1, 0},
-        ChoiceCase{"text_and_random_blocks_alternating", 2, {},
+        ChoiceCase{"text_and_random_block", 2, Each({Text(), Random()}), 8, 1, 0},
+        ChoiceCase{"text_and_random_blocks_alternating", 2,
                    Each({Text(16), Random(), Text(16), Random(), Text(16), Random(), Text(16), Random()}), 8, 2, 1},
-        ChoiceCase{"one_block", 2, {}, Each({Text(128)}), 8, 1, 0},
-        ChoiceCase{"one_group_of_several_blocks", 2, {}, {{Text(), Text(), Text()}}, 8, 1, 0},
-        ChoiceCase{"asked_for_one_reader", 2, {}, Each({Text(), Text()}), 1, 1, 0},
-        ChoiceCase{"zip_of_big_files", 2, {}, Each({Text(32, "Deflate"), Random(32, "Deflate"), Text(32, "Deflate"),
+        ChoiceCase{"one_block", 2, Each({Text(128)}), 8, 1, 0},
+        ChoiceCase{"one_group_of_several_blocks", 2, {{Text(), Text(), Text()}}, 8, 1, 0},
+        ChoiceCase{"asked_for_one_reader", 2, Each({Text(), Text()}), 1, 1, 0},
+        ChoiceCase{"zip_of_big_files", 2, Each({Text(32, "Deflate"), Random(32, "Deflate"), Text(32, "Deflate"),
                                                     Random(32, "Deflate")}),
                    8, 2, 1},
-        ChoiceCase{"zip_of_many_small_items", 2, {}, ManySmallItems(2000), 8, 2, 1},
-        ChoiceCase{"zip_of_a_few_small_items", 2, {}, ManySmallItems(20), 8, 1, 0},
-        ChoiceCase{"eight_cores_eight_zip_items", 8, {}, Each(std::vector<Unit>(8, Text(32, "Deflate"))), 8, 8, 1},
-        ChoiceCase{"eight_cores_at_most_four_readers", 8, {}, Each(std::vector<Unit>(8, Text(32, "Deflate"))), 4, 4,
+        ChoiceCase{"zip_of_many_small_items", 2, ManySmallItems(2000), 8, 2, 1},
+        ChoiceCase{"zip_of_a_few_small_items", 2, ManySmallItems(20), 8, 1, 0},
+        ChoiceCase{"eight_cores_eight_zip_items", 8, Each(std::vector<Unit>(8, Text(32, "Deflate"))), 8, 8, 1},
+        ChoiceCase{"eight_cores_at_most_four_readers", 8, Each(std::vector<Unit>(8, Text(32, "Deflate"))), 4, 4,
                    2},
         // The library's own threads on every core do as well as readers.
-        ChoiceCase{"threaded_blocks_two_cores", 2, {"LZMA2"}, Each({Text(), Text()}), 8, 1, 0},
-        ChoiceCase{"threaded_blocks_eight_cores", 8, {"LZMA2"}, Each(std::vector<Unit>(4, Text())), 8, 1, 0},
+        ChoiceCase{"threaded_blocks_two_cores", 2, Each({Text(32, "LZMA2:18"), Text(32, "LZMA2:18")}), 8, 1, 0},
+        ChoiceCase{"threaded_blocks_eight_cores", 8, Each(std::vector<Unit>(4, Text(32, "LZMA2:18"))), 8, 1, 0},
         // Blocks too small for the library to cut up: readers do better.
-        ChoiceCase{"threaded_method_in_small_blocks", 4, {"LZMA2"}, Each(std::vector<Unit>(8, Text(2))), 8, 4, 1},
-        ChoiceCase{"threaded_method_in_one_block_of_many", 2, {"LZMA2"},
-                   Each({Text(64), Text(2, "Deflate"), Text(2, "Deflate")}), 8, 1, 0}),
+        ChoiceCase{"threaded_method_in_small_blocks", 4, Each(std::vector<Unit>(8, Text(2, "LZMA2:20"))), 8, 4, 1},
+        ChoiceCase{"threaded_method_in_one_block_of_many", 2,
+                   Each({Text(64, "LZMA2:18"), Text(2, "Deflate"), Text(2, "Deflate")}), 8, 1, 0}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 TEST(DecodeCostModel, SharesAreBalancedByTimeNotPackedSize)

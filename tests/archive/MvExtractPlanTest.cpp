@@ -344,7 +344,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"zip_store", 6, 6, {"-tzip", "-mx=0"}, 0},
         ChoiceCase{"zip_bzip2", 4, 0, {"-tzip", "-mm=BZip2"}, 2},
         ChoiceCase{"seven_zip_one_block", 6, 6, {"-t7z", "-mx=1", "-ms=on"}, 1},
-        ChoiceCase{"seven_zip_text_blocks", 8, 0, {"-t7z", "-mx=1", "-ms=2f"}, 2},
+        ChoiceCase{"seven_zip_text_blocks", 8, 0, {"-t7z", "-mx=3", "-ms=2f"}, 2},
+        // Dictionaries of 256 KiB: the library decodes each block on both cores itself.
+        ChoiceCase{"seven_zip_fast_level_blocks", 8, 0, {"-t7z", "-mx=1", "-ms=2f"}, 1},
         // Packed sizes would set the noise against the logs.
         ChoiceCase{"seven_zip_text_block_and_noise_block", 4, 4, {"-t7z", "-mx=1", "-ms=4f"}, 1},
         ChoiceCase{"seven_zip_not_solid", 6, 6, {"-t7z", "-mx=3", "-ms=off"}, 2},
