@@ -39,7 +39,7 @@
 #   plan-7z-mx1/3/5/9 7z, solid blocks of 16 MiB, that level
 #   plan-7z-mixed     7z of files that each interleave text and random data,
 #                     solid blocks of 32 MiB, level 3
-#   plan-7z-nonsolid  7z, level 5, every file on its own
+#   plan-7z-nonsolid  7z, level 3, every file on its own
 #   plan (alone)      all of them
 set -euo pipefail
 
@@ -201,7 +201,7 @@ plan_archive() {
     plan-zip-big) make_archive "$archive" "$mixed" -tzip -mx=5 -x!.complete ;;
     plan-7z-one) make_archive "$archive" "$mixed" -t7z -mx=1 -ms=4g -x!.complete ;;
     plan-7z-mx[1359]) make_archive "$archive" "$mixed" -t7z "-mx=${name#plan-7z-mx}" -ms=16m -x!.complete ;;
-    plan-7z-nonsolid) make_archive "$archive" "$mixed" -t7z -mx=5 -ms=off -x!.complete ;;
+    plan-7z-nonsolid) make_archive "$archive" "$mixed" -t7z -mx=3 -ms=off -x!.complete ;;
     *) log "unknown case $name"; exit 1 ;;
   esac
   echo "$archive"
