@@ -34,7 +34,7 @@ struct CoderCost {
     double perCodedByte;
 };
 
-// Decoding time per unpacked byte of compressible data: LZMA2 text at 18 ns,
+// Decoding time per unpacked byte of compressible data: LZMA2 text at 16 ns,
 // Deflate at 5; BZip2 and PPMd, which model every symbol, far slower. Filters
 // and ciphers run over every byte, coded or not.
 constexpr CoderCost kCoders[] = {
