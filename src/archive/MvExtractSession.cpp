@@ -198,7 +198,7 @@ void MvExtractSession::Extract(const MvArchive& archive)
     }
     m_readersUsed = shares.size() > 1 ? shares.size() : 1;
     for (;;) {
-        const HRESULT extracted = ExtractOnce(archive, others, shares, plan.ShareSizes());
+        const HRESULT extracted = ExtractOnce(archive, others, shares, plan.ShareSizes(), plan.DecoderThreads());
         if (m_verdict.DecideAttempt(AttemptOutcome(extracted))) {
             return;
         }
@@ -242,14 +242,14 @@ bool MvExtractSession::OpenOtherReaders(const MvArchive& archive, std::size_t co
 
 HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
                                       const std::vector<std::vector<UInt32>>& shares,
-                                      const std::vector<std::uint64_t>& shareSizes)
+                                      const std::vector<std::uint64_t>& shareSizes, unsigned decoderThreads)
 {
     m_readers.BeginAttempt();
     m_total = 0;
     m_completed = 0;
     HRESULT result;
     if (shares.size() > 1) {
-        result = ExtractShared(archive, others, shares, shareSizes);
+        result = ExtractShared(archive, others, shares, shareSizes, decoderThreads);
     } else {
         // A failed attempt takes back what it wrote, so that a new one after
         // a wrong password starts from the folder as the run made it.
@@ -267,7 +267,7 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vecto
 
 HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
                                         const std::vector<std::vector<UInt32>>& shares,
-                                        const std::vector<std::uint64_t>& shareSizes)
+                                        const std::vector<std::uint64_t>& shareSizes, unsigned decoderThreads)
 {
     MvExtractedTree tree(m_destination);
     // The whole total from the start, so that the share of the progress
@@ -278,14 +278,13 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
         m_total += expected;
         readers.push_back(std::make_unique<Reader>(*this, static_cast<int>(i), expected));
     }
-    // The library decodes a 7z block on every core by itself; with several
-    // readers that would run cores × readers decoders, each with its buffers,
-    // for no more speed (a 7z of 8 blocks: 16.1 MiB against 7z x's 10.4).
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const auto decoderThreads = static_cast<UInt32>(std::max<std::size_t>(1, cores / shares.size()));
-    archive.LimitDecoderThreads(decoderThreads);
+    // Left alone, each reader's decoder would take every core, cores × readers
+    // decoders each with its buffers (a 7z of 8 blocks: 16.1 MiB against 7z x's
+    // 10.4); the plan gives each its share.
+    const auto perReader = static_cast<UInt32>(std::max(1u, decoderThreads));
+    archive.LimitDecoderThreads(perReader);
     for (const auto& other : others) {
-        other->LimitDecoderThreads(decoderThreads);
+        other->LimitDecoderThreads(perReader);
     }
     auto extractShare = [&](std::size_t i) {
         const MvArchive* source = i == 0 ? &archive : others[i - 1].get();

@@ -140,11 +140,13 @@ private:
     // The readers beyond the first that plan asks for; false after a cancel.
     // Fewer than asked for (none) when one could not be opened.
     bool OpenOtherReaders(const MvArchive& archive, std::size_t count, std::vector<std::unique_ptr<MvArchive>>& others);
+    // decoderThreads: each reader's when there are several (see MvExtractPlan).
     HRESULT ExtractOnce(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
-                        const std::vector<std::vector<UInt32>>& shares, const std::vector<std::uint64_t>& shareSizes);
+                        const std::vector<std::vector<UInt32>>& shares, const std::vector<std::uint64_t>& shareSizes,
+                        unsigned decoderThreads);
     HRESULT ExtractShared(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
                           const std::vector<std::vector<UInt32>>& shares,
-                          const std::vector<std::uint64_t>& shareSizes);
+                          const std::vector<std::uint64_t>& shareSizes, unsigned decoderThreads);
     // The facts of the attempt that just ended, for the verdict.
     MvExtractVerdict::Attempt AttemptOutcome(HRESULT extracted) const;
     // A reader's extraction ended with result.

@@ -54,10 +54,10 @@ PY
 }
 
 # The mixed data set of $2 MiB in tree $1: half text-like, half random bytes,
-# in files of at most 32 MiB, so that both the compressing and the storing
-# paths of the codecs run.
+# in files of at most $3 MiB (default 32), so that both the compressing and the
+# storing paths of the codecs run.
 make_mixed_tree() {
-  local tree=$1 mib_each=32 remaining=$(($2 / 2)) part=0
+  local tree=$1 mib_each=${3:-32} remaining=$(($2 / 2)) part=0
   mkdir -p "$tree/text" "$tree/binary"
   while [ "$remaining" -gt 0 ]; do
     local chunk=$((remaining < mib_each ? remaining : mib_each))
