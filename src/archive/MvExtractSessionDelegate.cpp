@@ -1,6 +1,7 @@
 #include "MvExtractSessionDelegate.h"
 
 #include "MvExtractSession.h"
+#include "MvNameEncodingQuestion.h"
 
 void MvExtractSessionDelegate::PasswordNeeded(MvExtractSession& session, bool /*afterWrongPassword*/)
 {
@@ -10,4 +11,9 @@ void MvExtractSessionDelegate::PasswordNeeded(MvExtractSession& session, bool /*
 void MvExtractSessionDelegate::DamagedItemsFound(MvExtractSession& session)
 {
     session.KeepIntactItems(false);
+}
+
+void MvExtractSessionDelegate::NameEncodingNeeded(MvExtractSession& session, const MvNameEncodingQuestion& question)
+{
+    session.ChooseNameEncoding(question.Guess());
 }

@@ -1,7 +1,8 @@
 // The small window that shows one extraction session from the archive's path
-// to a finished folder beside it: the progress bar, the password dialog when
-// the session asks, the messages after a failure and, at the end, the folder
-// opened in the file manager when the user wants it. The work itself, and
+// to a finished folder beside it: the progress bar, the password dialog and
+// the choice of the names' character set when the session asks, the messages
+// after a failure and, at the end, the folder opened in the file manager when
+// the user wants it. The work itself, and
 // every file-system decision, belong to the session, which runs on one worker.
 #pragma once
 
@@ -18,6 +19,8 @@
 class MvDamagedItemsDialog;
 class MvExtractSession;
 class MvGetPasswordDialog;
+class MvNameEncodingQuestion;
+class wxDialog;
 class MvWorkerThread;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -32,12 +35,17 @@ public:
         ID_PASSWORD_REQUEST = 6006,
         ID_SESSION_ENDED = 6007,
         ID_DAMAGED_ITEMS = 6008,
+        ID_NAME_ENCODING_REQUEST = 6020,
     };
 
     // How a finished folder (the file system's bytes) is opened; the desktop's
     // default handler unless a test watches the calls.
     using FolderOpener = void (*)(const std::string& path);
     static void SetFolderOpener(FolderOpener opener);
+    // What moves a file to the trash (the desktop's by default); replaced by
+    // tests. False, with the reason, when the file stays.
+    using Trasher = bool (*)(const std::string& path, wxString& reason);
+    static void SetTrasher(Trasher trasher);
 
     // archivePath: the file system's bytes, whatever they are; they go to the
     // session unchanged and are turned into text only to be shown.
@@ -51,12 +59,16 @@ private:
     void PasswordNeeded(MvExtractSession& session, bool afterWrongPassword) override;
     void ProgressChanged(MvExtractSession& session) override;
     void DamagedItemsFound(MvExtractSession& session) override;
+    void NameEncodingNeeded(MvExtractSession& session, const MvNameEncodingQuestion& question) override;
 
     void CreateControls();
     void StartSession();
     void JoinWorker();
     void Finish();
     void ShowVerdict();
+    // The archive's files to the trash after a success.
+    void TrashArchive(const MvExtractSession& session);
+    void ShowLeftOutLinks();
     void ShowMessage(const wxString& message);
     void TearDownUnderWorker();
 
@@ -66,6 +78,7 @@ private:
     void OnProgress(wxThreadEvent& event);
     void OnPasswordRequest(wxThreadEvent& event);
     void OnDamagedItems(wxThreadEvent& event);
+    void OnNameEncodingRequest(wxThreadEvent& event);
 
     const std::string m_archivePath;
     wxStaticText* m_nameLabel = nullptr;
@@ -86,6 +99,7 @@ private:
     MvDoneNotice m_doneNotice;
     // The damaged items were named in their own question: no other message.
     bool m_damageShown = false;
+    wxDialog* m_nameEncodingDialog = nullptr;
 
     // Set by a reader when it queues a progress event, cleared by the handler
     // before it reads the counters: at most one progress event waits in the
