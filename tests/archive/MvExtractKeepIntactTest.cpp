@@ -112,6 +112,7 @@ TEST_P(KeepIntact, KeepsExactlyTheIntactItemsOrNothing)
     EXPECT_EQ(session.Run(), Verdict::DamagedItems);
     EXPECT_NE(session.Result(), S_OK);
     EXPECT_EQ(session.KeptIntactItems(), c.kept);
+    EXPECT_EQ(session.ReadersUsed() > 1, c.readers > 1);
     EXPECT_EQ(session.DamagedItems(), std::vector<std::string>{zip.damagedItem});
     if (c.reply != Reply::NoDelegate) {
         EXPECT_EQ(owner.m_questions, 1);
@@ -147,6 +148,42 @@ TEST(KeepIntactQuestion, NotAskedAfterSuccess)
     EXPECT_EQ(owner.m_questions, 0);
     EXPECT_TRUE(session.DamagedItems().empty());
     EXPECT_EQ(mvtest::ReadFile(root / "out" / "a.txt"), "a");
+}
+
+// Files of the user's at the paths of items: keeping replaces those that
+// intact items came for (as a successful run does) and leaves the one that
+// the damaged item came for as it was; deleting puts every one back.
+TEST(KeepIntactQuestion, UserFilesAreReplacedOnlyByIntactItems)
+{
+    const mvtest::DamagedZip& zip = SharedFixture().zip;
+    const auto& theirs = SharedFixture().theirs;
+    const std::string intactItem = theirs.rbegin()->first;
+    for (const bool keep : {true, false}) {
+        mvtest::TempDir root;
+        const fs::path out = root / "out";
+        mvtest::WriteFile(out / zip.damagedItem, "the user's own\n");
+        mvtest::WriteFile(out / intactItem, "the user's other\n");
+        mvtest::WriteFile(out / "unrelated.txt", "untouched\n");
+        Owner owner(keep ? Reply::Keep : Reply::Delete);
+        MvExtractSession session(zip.archive.string(), &owner);
+        session.SetDestination(out.string());
+        EXPECT_EQ(session.Run(), Verdict::DamagedItems);
+        EXPECT_EQ(mvtest::ReadFile(out / zip.damagedItem), "the user's own\n") << keep;
+        EXPECT_EQ(mvtest::ReadFile(out / "unrelated.txt"), "untouched\n") << keep;
+        if (keep) {
+            auto expected = theirs;
+            expected[zip.damagedItem] = "the user's own\n";
+            expected["unrelated.txt"] = "untouched\n";
+            EXPECT_EQ(mvtest::Snapshot(out), expected);
+        } else {
+            EXPECT_EQ(mvtest::Snapshot(out),
+                      (std::map<std::string, std::string>{{fs::path(zip.damagedItem).parent_path().string(), "/"},
+                                                          {fs::path(intactItem).parent_path().string(), "/"},
+                                                          {zip.damagedItem, "the user's own\n"},
+                                                          {intactItem, "the user's other\n"},
+                                                          {"unrelated.txt", "untouched\n"}}));
+        }
+    }
 }
 
 }  // namespace
