@@ -1,6 +1,8 @@
 // The extraction window after damaged items: the question names them, keeping
 // leaves exactly the items that `7z x` extracts intact, deleting leaves
 // nothing, and a checksum error never passes for a success either way.
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <wx/stattext.h>
 
@@ -15,10 +17,13 @@ namespace fs = boost::filesystem;
 using mvgui::FrameRun;
 
 // Answers the damaged-items question with one of its buttons and keeps the
-// text it showed.
+// text it showed; action, when set, runs while the question is up.
 class DamagedItemsAnswer : public wxExpectModalBase<MvDamagedItemsDialog, DamagedItemsAnswer> {
 public:
-    DamagedItemsAnswer(int answer, wxString* shown) : m_answer(answer), m_shown(shown) {}
+    DamagedItemsAnswer(int answer, wxString* shown, std::function<void()> action = {})
+        : m_answer(answer), m_shown(shown), m_action(std::move(action))
+    {
+    }
 
 protected:
     int OnInvoked(MvDamagedItemsDialog* dialog) const override
@@ -30,12 +35,16 @@ protected:
         }
         EXPECT_EQ(dialog->GetEscapeId(), MvDamagedItemsDialog::ID_KEEP_INTACT);
         EXPECT_EQ(dialog->GetAffirmativeId(), MvDamagedItemsDialog::ID_KEEP_INTACT);
+        if (m_action) {
+            m_action();
+        }
         return m_answer;
     }
 
 private:
     int m_answer;
     wxString* m_shown;
+    std::function<void()> m_action;
 };
 
 class ExtractFrameDamage : public testing::Test {
@@ -73,6 +82,19 @@ TEST_F(ExtractFrameDamage, DeletingAllLeavesNothing)
     EXPECT_TRUE(run.closed);
     EXPECT_EQ(mvgui::Entries(m_root.Path()), std::vector<std::string>{"damaged.zip"});
     EXPECT_TRUE(run.openedFolders.empty());
+}
+
+// The toolkit closes the window (as at shutdown) while the question is up:
+// whatever the answer, nothing of the run stays.
+TEST_F(ExtractFrameDamage, ForcedCloseDuringTheQuestionLeavesNothing)
+{
+    wxString shown;
+    MvExtractFrame* window = nullptr;
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_zip.archive, [&](MvExtractFrame* frame) { window = frame; }),
+                  DamagedItemsAnswer(MvDamagedItemsDialog::ID_KEEP_INTACT, &shown, [&] { window->Close(true); }));
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(mvgui::Entries(m_root.Path()), std::vector<std::string>{"damaged.zip"});
 }
 
 // Many damaged items: the first few are named, then only their count.
