@@ -18,6 +18,9 @@ namespace {
 
 namespace NResult = NArchive::NExtract::NOperationResult;
 
+// ReportExtractResult's index type for an index of an item in the archive.
+constexpr UInt32 kEventIndexInArchive = 1;
+
 void AppendComponents(std::string_view part, std::vector<std::string>& components)
 {
     std::size_t start = 0;
@@ -475,6 +478,14 @@ void MvArchiveExtractAction::NoteFailure(HRESULT failure)
     }
 }
 
+void MvArchiveExtractAction::NoteDamagedItem(UInt32 index)
+{
+    const MvArchiveItem* item = m_archive->GetItem(index);
+    if (item != nullptr) {
+        m_tree->AddDamagedItem(mvutf8::FromWide(item->Path()));
+    }
+}
+
 HRESULT MvArchiveExtractAction::SetTotal(UInt64 total)
 {
     return MvBoundaryGuard([&]() -> HRESULT {
@@ -524,6 +535,9 @@ HRESULT MvArchiveExtractAction::SetOperationResult(Int32 opRes)
         } else {
             DiscardPending();
             NoteFailure(E_FAIL);
+            if (m_hasCurrentItem) {
+                NoteDamagedItem(m_currentItem);
+            }
         }
         const HRESULT answer = m_delegate ? m_delegate->SetOperationResult(result) : S_OK;
         return committed != S_OK ? committed : answer;
@@ -535,6 +549,9 @@ HRESULT MvArchiveExtractAction::ReportExtractResult(UInt32 indexType, UInt32 ind
     return MvBoundaryGuard([&]() -> HRESULT {
         if (opRes != NResult::kOK) {
             NoteFailure(E_FAIL);
+            if (indexType == kEventIndexInArchive) {
+                NoteDamagedItem(index);
+            }
         }
         return m_delegate ? m_delegate->ReportExtractResult(indexType, index, opRes) : S_OK;
     });

@@ -124,6 +124,8 @@ private:
     HRESULT MoveIntoPlace(const std::string& written, const std::string& target);
     void DiscardPending();
     void NoteFailure(HRESULT failure);
+    // Records that the item at index did not arrive intact.
+    void NoteDamagedItem(UInt32 index);
 
     const MvArchive* m_archive;
     MvArchiveExtractActionDelegate* m_delegate;

@@ -48,12 +48,15 @@ public:
     }
     HRESULT SetOperationResult(Int32 operationResult) override
     {
+        m_damaged = m_damaged || IsDamagedResult(operationResult);
         return m_session.ItemResult(operationResult, m_number);
     }
     HRESULT ReportExtractResult(UInt32 /*indexType*/, UInt32 /*index*/, Int32 operationResult) override
     {
+        m_damaged = m_damaged || IsDamagedResult(operationResult);
         return m_session.ReportedItemResult(operationResult, m_number);
     }
+    bool Damaged() const { return m_damaged; }
     HRESULT CryptoGetTextPassword(BSTR* password) override { return m_session.GetPassword(password, m_number); }
 
 private:
@@ -62,6 +65,7 @@ private:
     // The reader's own thread only.
     UInt64 m_total;
     UInt64 m_completed = 0;
+    bool m_damaged = false;
 };
 
 MvExtractSession::MvExtractSession(std::string archivePath, MvExtractSessionDelegate* delegate)
@@ -81,10 +85,49 @@ MvExtractSession::Verdict MvExtractSession::Run()
     if (archive != nullptr && SettleNameEncoding(*archive) && CreateDestination()) {
         Extract(*archive);
     }
-    if (m_verdict.Get() != Verdict::Succeeded) {
-        RemoveWhatThisRunCreated();
-    }
+    FinishTree();
     return m_verdict.Get();
+}
+
+void MvExtractSession::FinishTree()
+{
+    // A successful attempt has finished its tree already.
+    if (m_verdict.Get() == Verdict::Succeeded) {
+        return;
+    }
+    if (m_tree != nullptr && m_verdict.Get() == Verdict::DamagedItems) {
+        m_damagedItems = m_tree->DamagedItems();
+        if (AskToKeepIntactItems() && m_tree->Finish() == S_OK) {
+            m_keptIntactItems = true;
+            m_leftOutLinks = m_tree->LeftOutLinks();
+            return;
+        }
+    }
+    if (m_tree != nullptr) {
+        m_tree->RemoveAll();
+    }
+    RemoveWhatThisRunCreated();
+}
+
+bool MvExtractSession::AskToKeepIntactItems()
+{
+    if (m_cancelRequested) {
+        return false;
+    }
+    auto ask = [this] {
+        if (m_delegate == nullptr) {
+            m_keepIntact.Refuse();
+        } else {
+            m_delegate->DamagedItemsFound(*this);
+        }
+    };
+    const std::optional<bool> keep = m_keepIntact.Ask(ask);
+    return keep.value_or(false) && !m_cancelRequested;
+}
+
+void MvExtractSession::KeepIntactItems(bool keep)
+{
+    m_keepIntact.Give(keep);
 }
 
 // ---- The steps -------------------------------------------------------------
@@ -203,6 +246,7 @@ void MvExtractSession::Extract(const MvArchive& archive)
             return;
         }
         // A wrong password: another attempt with the next one, if one comes.
+        m_tree->RemoveAll();
         if (AskAgainAfterWrongPassword()) {
             continue;
         }
@@ -247,21 +291,30 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vecto
     m_readers.BeginAttempt();
     m_total = 0;
     m_completed = 0;
+    // The tree outlives the attempt: whether what it made stays is decided
+    // once the run is over.
+    m_tree = std::make_unique<MvExtractedTree>(m_destination);
     HRESULT result;
     if (shares.size() > 1) {
         result = ExtractShared(archive, others, shares, shareSizes, decoderThreads);
     } else {
-        // A failed attempt takes back what it wrote, so that a new one after
-        // a wrong password starts from the folder as the run made it.
+        // A failed attempt takes back what it wrote (see Extract), so that a
+        // new one after a wrong password starts from the folder as the run
+        // made it.
         Reader reader(*this, 0);
-        const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(&archive, m_destination, &reader));
+        const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(&archive, m_tree.get(), &reader));
         action->SetLeadingFolder(m_leadingFolder);
         result = action->Run();
-        m_leftOutLinks = action->LeftOutLinks();
     }
     m_readers.EndAttempt();
     // Waiters read who is stopped again.
     m_password.Wake();
+    if (result == S_OK) {
+        // The links and modes come last, and a link that cannot be made
+        // fails the attempt like any item.
+        result = m_tree->Finish();
+        m_leftOutLinks = m_tree->LeftOutLinks();
+    }
     return result;
 }
 
@@ -269,7 +322,6 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
                                         const std::vector<std::vector<UInt32>>& shares,
                                         const std::vector<std::uint64_t>& shareSizes, unsigned decoderThreads)
 {
-    MvExtractedTree tree(m_destination);
     // The whole total from the start, so that the share of the progress
     // done never shrinks as readers begin one after the other.
     std::vector<std::unique_ptr<Reader>> readers;
@@ -288,10 +340,12 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
     }
     auto extractShare = [&](std::size_t i) {
         const MvArchive* source = i == 0 ? &archive : others[i - 1].get();
-        const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(source, &tree, readers[i].get()));
+        const MvComRef<MvArchiveExtractAction> action(
+            new MvArchiveExtractAction(source, m_tree.get(), readers[i].get()));
         action->SetItems(shares[i]);
         action->SetLeadingFolder(m_leadingFolder);
-        ReaderEnded(static_cast<int>(i), action->Run());
+        const HRESULT result = action->Run();
+        ReaderEnded(static_cast<int>(i), result, readers[i]->Damaged());
     };
     std::vector<std::thread> threads;
     std::vector<std::size_t> onThisThread{0};
@@ -309,19 +363,16 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
     for (std::thread& thread : threads) {
         thread.join();
     }
-    HRESULT result = m_readers.SharedResult();
-    if (result == S_OK) {
-        result = tree.Finish();
-        m_leftOutLinks = tree.LeftOutLinks();
-    }
-    if (result != S_OK) {
-        tree.RemoveAll();
-    }
-    return result;
+    return m_readers.SharedResult();
 }
 
-void MvExtractSession::ReaderEnded(int reader, HRESULT result)
+void MvExtractSession::ReaderEnded(int reader, HRESULT result, bool damaged)
 {
+    if (result == E_FAIL && damaged) {
+        // The action's own verdict on its damaged items: the others go on.
+        m_readers.NoteReaderDamaged(reader, result);
+        return;
+    }
     if (result != S_OK && m_readers.NoteReaderFailed(reader, result)) {
         // Readers waiting for a password see that they are stopped.
         m_password.Wake();
@@ -369,6 +420,7 @@ void MvExtractSession::Cancel()
     // has returned.
     m_cancelRequested = true;
     m_password.Cancel();
+    m_keepIntact.Cancel();
     m_nameCharset.Cancel();
 }
 
@@ -476,11 +528,8 @@ HRESULT MvExtractSession::ReportedItemResult(Int32 operationResult, int reader)
 {
     if (IsDamagedResult(operationResult)) {
         // Told after the item, not in answer to it: counts as damage whatever
-        // its kind, and its reader goes on.
-        if (m_readers.NoteDamagedItem(reader, false, operationResult == NResult::kUnexpectedEnd) ==
-            MvReaderCoordination::Noted::StoppedOthers) {
-            m_password.Wake();
-        }
+        // its kind, and every reader goes on.
+        m_readers.NoteDamageAndGoOn(reader, operationResult == NResult::kUnexpectedEnd);
     }
     return S_OK;
 }
@@ -488,18 +537,22 @@ HRESULT MvExtractSession::ReportedItemResult(Int32 operationResult, int reader)
 HRESULT MvExtractSession::NoteDamagedItem(Int32 operationResult, int reader)
 {
     const bool wrongPassword = operationResult == NResult::kWrongPassword;
+    if (!wrongPassword) {
+        // Damage costs only the damaged item: the rest of the archive is
+        // still extracted, so that its owner may keep the intact items.
+        // The verdict is a failure all the same.
+        return m_readers.NoteDamageAndGoOn(reader, operationResult == NResult::kUnexpectedEnd) ? S_OK : E_ABORT;
+    }
     const MvReaderCoordination::Noted noted =
         m_readers.NoteDamagedItem(reader, wrongPassword, operationResult == NResult::kUnexpectedEnd);
     if (noted == MvReaderCoordination::Noted::StoppedByAnother) {
         return E_ABORT;
     }
-    if (wrongPassword) {
-        // Forgotten, so that the next attempt asks again.
-        m_password.Forget();
-    }
+    // Forgotten, so that the next attempt asks again.
+    m_password.Forget();
     if (noted == MvReaderCoordination::Noted::StoppedOthers) {
         m_password.Wake();
     }
-    // A damaged item must not let the extraction pass for a success.
+    // The attempt ends here, and another one may follow with another password.
     return E_FAIL;
 }

@@ -34,6 +34,7 @@
 #include "MvArchiveOpenActionDelegate.h"
 #include "MvDeferredLinks.h"
 #include "MvExtractVerdict.h"
+#include "MvExtractedTree.h"
 #include "MvNameEncoding.h"
 #include "MvReaderCoordination.h"
 
@@ -81,6 +82,16 @@ public:
     // The current attempt's amounts of work; any thread.
     std::uint64_t Total() const { return m_total; }
     std::uint64_t Completed() const { return m_completed; }
+
+    // Any thread. The answer to DamagedItemsFound: keep the items that
+    // arrived intact (the damaged ones are gone already), or remove
+    // everything the run made. The verdict stays DamagedItems either way.
+    void KeepIntactItems(bool keep);
+    // The names of the items that did not arrive intact, sorted; complete
+    // once DamagedItemsFound is called.
+    const std::vector<std::string>& DamagedItems() const { return m_damagedItems; }
+    // After Run: the intact items of a damaged run were kept.
+    bool KeptIntactItems() const { return m_keptIntactItems; }
 
     // After Run.
     Verdict GetVerdict() const { return m_verdict.Get(); }
@@ -149,8 +160,8 @@ private:
                           const std::vector<std::uint64_t>& shareSizes, unsigned decoderThreads);
     // The facts of the attempt that just ended, for the verdict.
     MvExtractVerdict::Attempt AttemptOutcome(HRESULT extracted) const;
-    // A reader's extraction ended with result.
-    void ReaderEnded(int reader, HRESULT result);
+    // A reader's extraction ended with result; damaged: it saw damaged items.
+    void ReaderEnded(int reader, HRESULT result, bool damaged);
     // A damaged item result of reader's: E_ABORT when another reader's
     // failure came first, E_FAIL otherwise.
     HRESULT NoteDamagedItem(Int32 operationResult, int reader);
@@ -161,6 +172,10 @@ private:
     // Asks for another password after a wrong one; false when none came.
     bool AskAgainAfterWrongPassword();
     void RemoveWhatThisRunCreated();
+    // After the run: the folder times, or the removal of what it made, unless
+    // the owner keeps the intact items of a damaged run.
+    void FinishTree();
+    bool AskToKeepIntactItems();
 
     const std::string m_archivePath;
     MvExtractSessionDelegate* const m_delegate;
@@ -172,6 +187,9 @@ private:
     // one question is open at a time, a given password is held until the
     // library rejects it, and a refusal or a cancel ends every question.
     MvQuestionHandOver<std::string> m_password;
+    // Whether the intact items of a damaged run stay, between the running
+    // thread and whoever answers; a refusal or a cancel removes everything.
+    MvQuestionHandOver<bool> m_keepIntact;
     // The character set of the names, between whoever answers and the
     // running thread, which asks at most once, before anything is written.
     MvQuestionHandOver<std::string> m_nameCharset;
@@ -200,4 +218,8 @@ private:
     std::vector<std::string> m_archiveFiles;
     std::vector<MvDeferredLinks::LeftOut> m_leftOutLinks;
     MvExtractVerdict m_verdict;
+    // What the current attempt made below the destination.
+    std::unique_ptr<MvExtractedTree> m_tree;
+    std::vector<std::string> m_damagedItems;
+    bool m_keptIntactItems = false;
 };

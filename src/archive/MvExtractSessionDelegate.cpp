@@ -8,6 +8,11 @@ void MvExtractSessionDelegate::PasswordNeeded(MvExtractSession& session, bool /*
     session.RefusePassword();
 }
 
+void MvExtractSessionDelegate::DamagedItemsFound(MvExtractSession& session)
+{
+    session.KeepIntactItems(false);
+}
+
 void MvExtractSessionDelegate::NameEncodingNeeded(MvExtractSession& session, const MvNameEncodingQuestion& question)
 {
     session.ChooseNameEncoding(question.Guess());

@@ -21,6 +21,12 @@ public:
     // tells that the library has just rejected the previous one.
     virtual void PasswordNeeded(MvExtractSession& session, bool afterWrongPassword);
 
+    // The run ended with damaged items (session.DamagedItems() names them),
+    // and what it made is still there. Answer with session.KeepIntactItems,
+    // from any thread, here or later: the running thread waits for the
+    // answer (or for Cancel). The default removes everything.
+    virtual void DamagedItemsFound(MvExtractSession& session);
+
     // The names are not UTF-8 and the guess at their character set is
     // unsure; nothing has been written yet. Answer with
     // session.ChooseNameEncoding or session.RefuseNameEncoding, from any

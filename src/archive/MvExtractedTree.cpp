@@ -115,6 +115,23 @@ void MvExtractedTree::AddFile(const std::string& path)
     m_created.AddFile(path);
 }
 
+void MvExtractedTree::AddDamagedItem(std::string name)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_damagedItems.push_back(std::move(name));
+}
+
+std::vector<std::string> MvExtractedTree::DamagedItems()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    // Readers report in their own order, and an item may be reported both in
+    // answer to its data and after it.
+    std::vector<std::string> names = m_damagedItems;
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 void MvExtractedTree::AddFolderTime(const std::string& path, FILETIME modified)
 {
     std::lock_guard<std::mutex> lock(m_lock);

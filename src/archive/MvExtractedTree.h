@@ -42,6 +42,11 @@ public:
     HRESULT EnsureFolders(const std::vector<std::string>& components, std::size_t count);
     // A file this run created (not one it replaced).
     void AddFile(const std::string& path);
+    // An item that did not arrive intact, by its name in the archive; its
+    // output is already gone.
+    void AddDamagedItem(std::string name);
+    // The damaged items' names, sorted, each once.
+    std::vector<std::string> DamagedItems();
     // The time a folder item gets once the run has succeeded.
     void AddFolderTime(const std::string& path, FILETIME modified);
     // The stored permission bits of a folder item (components below the
@@ -53,9 +58,10 @@ public:
     // Keeps what is at path aside before an item is renamed over it.
     [[nodiscard]] HRESULT KeepAside(const std::string& path);
 
-    // After a successful run, when no reader writes any more: makes the links,
-    // drops the kept files, sets folder times and modes. A link that cannot be
-    // made fails it; the caller then calls RemoveAll.
+    // After a successful run, or one whose intact items are kept, when no
+    // reader writes any more: makes the links, drops the kept files, sets
+    // folder times and modes. A link that cannot be made fails it; the
+    // caller then calls RemoveAll.
     [[nodiscard]] HRESULT Finish();
     // After a failed run, when no reader writes any more: puts back what items
     // replaced and removes what the run created.
@@ -94,5 +100,6 @@ private:
     MvDeferredLinks m_links;
     std::vector<MvDeferredLinks::LeftOut> m_leftOutLinks;
     std::vector<FolderTime> m_folderTimes;
+    std::vector<std::string> m_damagedItems;
     std::vector<FolderMode> m_folderModes;
 };

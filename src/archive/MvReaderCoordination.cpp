@@ -40,6 +40,26 @@ MvReaderCoordination::Noted MvReaderCoordination::NoteDamagedItem(int reader, bo
     return stopped ? Noted::StoppedOthers : Noted::Recorded;
 }
 
+bool MvReaderCoordination::NoteDamageAndGoOn(int reader, bool cutShort)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (StoppedByAnother(reader)) {
+        return false;
+    }
+    m_facts.itemFailed = true;
+    m_facts.itemCutShort = m_facts.itemCutShort || cutShort;
+    return true;
+}
+
+void MvReaderCoordination::NoteReaderDamaged(int reader, HRESULT failure)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_failureRecorded && !StoppedByAnother(reader)) {
+        m_failureRecorded = true;
+        m_firstFailure = failure;
+    }
+}
+
 bool MvReaderCoordination::NoteReaderFailed(int reader, HRESULT failure)
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -57,9 +57,16 @@ public:
     // A damaged item result (wrongPassword: the library's verdict on the
     // password rather than on the data).
     Noted NoteDamagedItem(int reader, bool wrongPassword, bool cutShort);
+    // A damaged item that costs only itself: counted, and every reader goes
+    // on, so that the intact items all arrive; false when another reader's
+    // failure came first and the result does not count.
+    bool NoteDamageAndGoOn(int reader, bool cutShort);
     // A reader's extraction ended with failure; true when that stopped the
     // others.
     bool NoteReaderFailed(int reader, HRESULT failure);
+    // A reader whose only failure was its damaged items ended: the attempt
+    // fails with failure, and the others go on.
+    void NoteReaderDamaged(int reader, HRESULT failure);
     // A password was handed to the library during this attempt.
     void NotePasswordGiven();
 

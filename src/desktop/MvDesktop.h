@@ -11,6 +11,10 @@
 void OpenWithDesktop(const std::string& path);
 // Shows the path's folder in the file manager with the path selected.
 void RevealInFileManager(const std::string& path);
+// Tells the user through the desktop's notification service that a long task
+// has ended: summary is the line every desktop shows, body says where. Nothing
+// is shown, and nothing waits long, when no notification service answers.
+void NotifyDesktop(const wxString& summary, const wxString& body);
 // Moves path (the file system's bytes) to the desktop's trash, where the
 // file manager can put it back. Unlike the calls above it reports: false, with
 // the reason in the desktop's words, when the file stays where it was.

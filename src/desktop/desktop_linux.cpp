@@ -16,6 +16,10 @@ namespace {
 // How long the file manager may take to answer ShowItems before we stop
 // waiting. It only has to queue the request, so a healthy one answers at once.
 constexpr gint kFileManagerTimeoutMs = 3000;
+// A notification service answers at once; a missing one is known at once too.
+constexpr gint kNotificationTimeoutMs = 2000;
+// How long the desktop shows a notification: its own choice.
+constexpr gint32 kNotificationDefaultExpiry = -1;
 
 struct GFreeDeleter {
     void operator()(gchar* text) const { g_free(text); }
@@ -82,17 +86,24 @@ void OpenUri(const std::string& uri)
     SpawnXdgOpen(uri);
 }
 
+GBusPtr SessionBus()
+{
+    GError* rawError = nullptr;
+    GBusPtr bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &rawError));
+    GErrorPtr error(rawError);
+    return bus;
+}
+
 // Asks the file manager to show uri selected. False when nobody answered the
 // request, so that the caller can fall back; a file manager that is merely
 // slow has the request and will act on it, so a time-out counts as handled.
 bool AskFileManagerToShow(const std::string& uri)
 {
-    GError* rawError = nullptr;
-    GBusPtr bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &rawError));
+    GBusPtr bus = SessionBus();
     if (!bus) {
-        GErrorPtr error(rawError);
         return false;
     }
+    GError* rawError = nullptr;
     const gchar* uris[] = {uri.c_str(), nullptr};
     GVariant* arguments = g_variant_new("(^ass)", uris, "");
     GVariantPtr reply(g_dbus_connection_call_sync(
@@ -128,6 +139,30 @@ void RevealInFileManager(const std::string& path)
     }
     GFilePtr parent(g_file_get_parent(file.get()));
     OpenUri(UriOf(parent ? parent.get() : file.get()));
+}
+
+void NotifyDesktop(const wxString& summary, const wxString& body)
+{
+    GBusPtr bus = SessionBus();
+    if (!bus) {
+        return;
+    }
+    // Waited for, briefly: the window that asks may close, and the program
+    // end, right after.
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("morvel"));
+    GVariant* arguments =
+        g_variant_new("(susssasa{sv}i)", "Morvel", 0u, "morvel", summary.utf8_str().data(), body.utf8_str().data(),
+                      &actions, &hints, kNotificationDefaultExpiry);
+    GError* rawError = nullptr;
+    GVariantPtr reply(g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        "org.freedesktop.Notifications", "Notify", arguments, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+        kNotificationTimeoutMs, nullptr, &rawError));
+    GErrorPtr error(rawError);
 }
 
 bool MoveToTrash(const std::string& path, wxString& reason)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "MvArchiveTestSupport.h"
+#include "MvDamagedZip.h"
 #include "MvRawNameArchives.h"
 
 namespace {
@@ -488,6 +489,32 @@ TEST(MvarcCommandLine, AnswersHelpAndVersion)
         EXPECT_EQ(out.output.rfind(c.stdoutStart, 0), 0u) << command << ": " << out.output;
         const mvtest::CommandResult err = mvtest::Run({"sh", "-c", command + " 2>&1 >/dev/null"});
         EXPECT_EQ(err.output.find("usage:") != std::string::npos, c.exitCode == 2) << command << ": " << err.output;
+    }
+}
+
+// One damaged member of 200: with --keep-intact the run still fails (status
+// 1), names the damaged member on stderr and leaves exactly the items 7z x
+// extracts intact, whatever the reader count; without it nothing stays.
+TEST_F(Mvarc, KeepIntactKeepsWhatSevenZipExtractsIntact)
+{
+    const mvtest::DamagedZip zip = mvtest::MakeZipWithOneDamagedMember(m_work.Path());
+    std::vector<std::string> theirsDamaged;
+    const auto theirs = mvtest::SevenZipIntactItems(zip.archive, m_work / "theirs", &theirsDamaged);
+    ASSERT_EQ(theirsDamaged, std::vector<std::string>{zip.damagedItem});
+    for (const char* threads : {"1", "2"}) {
+        const fs::path out = m_work / (std::string("kept") + threads);
+        const mvtest::CommandResult run = RunMvarc(
+            {"extract", "--keep-intact", "--threads", threads, zip.archive.string(), out.string()});
+        EXPECT_EQ(run.exitCode, 1) << threads;
+        EXPECT_EQ(SplitFailure(run.output).why, "mvarc: items came out damaged (data or CRC errors)");
+        EXPECT_NE(run.output.find("mvarc: damaged: " + zip.damagedItem + "\n"), std::string::npos) << run.output;
+        EXPECT_EQ(mvtest::Snapshot(out), theirs) << threads;
+
+        const fs::path removed = m_work / (std::string("removed") + threads);
+        const mvtest::CommandResult plain =
+            RunMvarc({"extract", "--threads", threads, zip.archive.string(), removed.string()});
+        EXPECT_EQ(plain.exitCode, 1);
+        EXPECT_FALSE(fs::exists(removed)) << threads;
     }
 }
 

@@ -8,6 +8,11 @@
 //   probe reveal-with-file-manager PATH RECORD
 //        owns org.freedesktop.FileManager1 on the session bus, calls
 //        RevealInFileManager(PATH) and writes the URIs ShowItems received
+//   probe notify SUMMARY BODY             NotifyDesktop(SUMMARY, BODY)
+//   probe notify-with-service SUMMARY BODY RECORD
+//        owns org.freedesktop.Notifications on the session bus, calls
+//        NotifyDesktop(SUMMARY, BODY) and writes what Notify received: the
+//        application name, the icon, the summary and the body, one a line
 //   probe record RECORD ARG...            writes the arguments, one a line
 //   probe content-type FILE               prints the file's content type
 #include <atomic>
@@ -15,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,10 +45,19 @@ void WriteLines(const std::string& file, const std::vector<std::string>& lines)
     std::rename(partial.c_str(), file.c_str());
 }
 
-// A file manager as far as D-Bus can tell: it answers ShowItems on its own
-// connection and remembers the URIs it was given.
-class FakeFileManager {
+// A desktop service as far as D-Bus can tell: it owns its name on a
+// connection of its own, answers one method and remembers what that method
+// was given, as lines.
+class FakeBusService {
 public:
+    // Turns a call's parameters into the lines to remember, and answers.
+    using Answer = std::function<GVariant*(GVariant* parameters, std::vector<std::string>& lines)>;
+
+    FakeBusService(const char* name, const char* path, const char* interfaceXml, const char* method, Answer answer)
+        : m_name(name), m_path(path), m_interfaceXml(interfaceXml), m_method(method), m_answer(std::move(answer))
+    {
+    }
+
     bool Start()
     {
         GError* error = nullptr;
@@ -72,7 +87,7 @@ public:
         return true;
     }
 
-    // Waits until ShowItems arrived or the time is up, then stops the service.
+    // Waits until the method was called or the time is up, then stops the service.
     std::vector<std::string> Finish(std::chrono::seconds limit)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -84,10 +99,10 @@ public:
             m_thread.join();
         }
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_uris;
+        return m_lines;
     }
 
-    ~FakeFileManager()
+    ~FakeBusService()
     {
         if (m_connection != nullptr) {
             g_object_unref(m_connection);
@@ -99,16 +114,10 @@ public:
 private:
     bool Register()
     {
-        static const char kInterface[] =
-            "<node><interface name='org.freedesktop.FileManager1'>"
-            "<method name='ShowItems'><arg type='as' name='uris' direction='in'/>"
-            "<arg type='s' name='startupId' direction='in'/></method>"
-            "</interface></node>";
-        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-        static const GDBusInterfaceVTable kVTable = {&FakeFileManager::OnMethodCall, nullptr, nullptr, {}};
-        const guint id =
-            g_dbus_connection_register_object(m_connection, "/org/freedesktop/FileManager1",
-                                              info->interfaces[0], &kVTable, this, nullptr, nullptr);
+        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(m_interfaceXml, nullptr);
+        static const GDBusInterfaceVTable kVTable = {&FakeBusService::OnMethodCall, nullptr, nullptr, {}};
+        const guint id = g_dbus_connection_register_object(m_connection, m_path, info->interfaces[0], &kVTable,
+                                                           this, nullptr, nullptr);
         g_dbus_node_info_unref(info);
         return id != 0;
     }
@@ -118,7 +127,7 @@ private:
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(
             m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            "RequestName", g_variant_new("(su)", "org.freedesktop.FileManager1", 4u), G_VARIANT_TYPE("(u)"),
+            "RequestName", g_variant_new("(su)", m_name, 4u), G_VARIANT_TYPE("(u)"),
             G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
         if (reply == nullptr) {
             std::fprintf(stderr, "RequestName: %s\n", error->message);
@@ -134,39 +143,86 @@ private:
     static void OnMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self)
     {
-        auto* manager = static_cast<FakeFileManager*>(self);
-        if (std::strcmp(method, "ShowItems") == 0) {
-            GVariantIter* uris = nullptr;
-            const gchar* startupId = nullptr;
-            g_variant_get(parameters, "(as&s)", &uris, &startupId);
-            const gchar* uri = nullptr;
-            std::lock_guard<std::mutex> lock(manager->m_mutex);
-            while (g_variant_iter_next(uris, "&s", &uri)) {
-                manager->m_uris.push_back(uri);
-            }
-            g_variant_iter_free(uris);
-            manager->m_called.store(true);
+        auto* service = static_cast<FakeBusService*>(self);
+        GVariant* reply = nullptr;
+        if (std::strcmp(method, service->m_method) == 0) {
+            std::lock_guard<std::mutex> lock(service->m_mutex);
+            reply = service->m_answer(parameters, service->m_lines);
+            service->m_called.store(true);
         }
-        g_dbus_method_invocation_return_value(invocation, nullptr);
+        g_dbus_method_invocation_return_value(invocation, reply);
     }
+
+    const char* const m_name;
+    const char* const m_path;
+    const char* const m_interfaceXml;
+    const char* const m_method;
+    const Answer m_answer;
 
     GMainContext* m_context = g_main_context_new();
     GMainLoop* m_loop = g_main_loop_new(m_context, FALSE);
     GDBusConnection* m_connection = nullptr;
     std::thread m_thread;
-    std::mutex m_mutex; // guards m_uris between the service thread and Finish
-    std::vector<std::string> m_uris;
-    std::atomic<bool> m_called{false}; // set by the service thread once ShowItems arrived
+    std::mutex m_mutex; // guards m_lines between the service thread and Finish
+    std::vector<std::string> m_lines;
+    std::atomic<bool> m_called{false}; // set by the service thread once the method was called
 };
 
 int RevealWithFileManager(const char* path, const std::string& record)
 {
-    FakeFileManager manager;
+    static const char kInterface[] =
+        "<node><interface name='org.freedesktop.FileManager1'>"
+        "<method name='ShowItems'><arg type='as' name='uris' direction='in'/>"
+        "<arg type='s' name='startupId' direction='in'/></method>"
+        "</interface></node>";
+    FakeBusService manager("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", kInterface, "ShowItems",
+                           [](GVariant* parameters, std::vector<std::string>& lines) -> GVariant* {
+                               GVariantIter* uris = nullptr;
+                               const gchar* startupId = nullptr;
+                               g_variant_get(parameters, "(as&s)", &uris, &startupId);
+                               const gchar* uri = nullptr;
+                               while (g_variant_iter_next(uris, "&s", &uri)) {
+                                   lines.push_back(uri);
+                               }
+                               g_variant_iter_free(uris);
+                               return nullptr;
+                           });
     if (!manager.Start()) {
         return 2;
     }
     RevealInFileManager(path);
     WriteLines(record, manager.Finish(std::chrono::seconds(20)));
+    return 0;
+}
+
+int NotifyWithService(const char* summary, const char* body, const std::string& record)
+{
+    static const char kInterface[] =
+        "<node><interface name='org.freedesktop.Notifications'>"
+        "<method name='Notify'><arg type='s' name='app_name' direction='in'/>"
+        "<arg type='u' name='replaces_id' direction='in'/><arg type='s' name='app_icon' direction='in'/>"
+        "<arg type='s' name='summary' direction='in'/><arg type='s' name='body' direction='in'/>"
+        "<arg type='as' name='actions' direction='in'/><arg type='a{sv}' name='hints' direction='in'/>"
+        "<arg type='i' name='expire_timeout' direction='in'/><arg type='u' name='id' direction='out'/></method>"
+        "</interface></node>";
+    FakeBusService service("org.freedesktop.Notifications", "/org/freedesktop/Notifications", kInterface, "Notify",
+                           [](GVariant* parameters, std::vector<std::string>& lines) -> GVariant* {
+                               const gchar* app = nullptr;
+                               const gchar* icon = nullptr;
+                               const gchar* summaryText = nullptr;
+                               const gchar* bodyText = nullptr;
+                               g_variant_get_child(parameters, 0, "&s", &app);
+                               g_variant_get_child(parameters, 2, "&s", &icon);
+                               g_variant_get_child(parameters, 3, "&s", &summaryText);
+                               g_variant_get_child(parameters, 4, "&s", &bodyText);
+                               lines.insert(lines.end(), {app, icon, summaryText, bodyText});
+                               return g_variant_new("(u)", 7u);
+                           });
+    if (!service.Start()) {
+        return 2;
+    }
+    NotifyDesktop(wxString::FromUTF8(summary), wxString::FromUTF8(body));
+    WriteLines(record, service.Finish(std::chrono::seconds(20)));
     return 0;
 }
 
@@ -203,6 +259,13 @@ int main(int argc, char** argv)
     }
     if (mode == "reveal-with-file-manager" && argc == 4) {
         return RevealWithFileManager(argv[2], argv[3]);
+    }
+    if (mode == "notify" && argc == 4) {
+        NotifyDesktop(wxString::FromUTF8(argv[2]), wxString::FromUTF8(argv[3]));
+        return 0;
+    }
+    if (mode == "notify-with-service" && argc == 5) {
+        return NotifyWithService(argv[2], argv[3], argv[4]);
     }
     if (mode == "record" && argc >= 3) {
         WriteLines(argv[2], std::vector<std::string>(argv + 3, argv + argc));

@@ -321,6 +321,30 @@ TEST_F(MvDesktopTest, RevealOpensTheFolderWhenNoFileManagerAnswers)
     }
 }
 
+// The notification reaches the desktop's notification service with the
+// application's name and icon and the texts as given.
+TEST_F(MvDesktopTest, NotifyReachesTheNotificationService)
+{
+    const fs::path record = m_temp / "notifications.txt";
+    const std::string summary = "已创建“新建 压缩.zip”";
+    const std::string body = "/home/用户/新建 压缩.zip";
+    const mvtest::CommandResult result = Probe({"notify-with-service", summary, body, record.string()}, true);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(Lines(mvtest::ReadFile(record)), (std::vector<std::string>{"Morvel", "morvel", summary, body}));
+}
+
+// With no notification service on the bus, or no bus at all, nothing is
+// shown and the call returns at once.
+TEST_F(MvDesktopTest, NotifyWithoutAServiceReturnsQuietly)
+{
+    for (bool withBus : {true, false}) {
+        const auto start = std::chrono::steady_clock::now();
+        const mvtest::CommandResult result = Probe({"notify", "done", "here"}, withBus);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << withBus;
+    }
+}
+
 // The desktop's trash (the XDG layout below the data folder): the file goes
 // there with its info file, so the file manager can put it back; a file that
 // cannot go stays where it was, and the reason comes back.

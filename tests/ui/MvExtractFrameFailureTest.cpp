@@ -67,25 +67,6 @@ TEST(ExtractFrameFailure, DamagedHeadersShowTheDamageMessage)
     EXPECT_TRUE(run.openedFolders.empty());
 }
 
-// A checksum error must not pass for a successful extraction.
-TEST(ExtractFrameFailure, DamagedItemRemovesTheFolderAndSaysSo)
-{
-    mvtest::TempDir root;
-    const fs::path archive = root / "broken.zip";
-    mvtest::MustRun({"python3", "-c",
-                    "import sys, zipfile\n"
-                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                    "    z.writestr('good.txt', 'fine')\n"
-                    "    z.writestr('bad.txt', 'A' * 4000)\n"
-                    "data = open(sys.argv[1], 'rb').read().replace(b'A' * 100, b'B' + b'A' * 99, 1)\n"
-                    "open(sys.argv[1], 'wb').write(data)\n",
-                    archive.string()});
-    FrameRun run;
-    wxTEST_DIALOG(run = mvgui::RunExtractFrame(archive), MessageAnswer(mvgui::Utf8(kDamaged)));
-    EXPECT_EQ(mvgui::Entries(root.Path()), std::vector<std::string>{"broken.zip"});
-    EXPECT_TRUE(run.openedFolders.empty());
-}
-
 // A file in the way of a folder: the library's write fails part-way.
 TEST(ExtractFrameFailure, WriteFailureRemovesTheFolderAndNamesIt)
 {

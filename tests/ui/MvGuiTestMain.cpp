@@ -8,6 +8,7 @@
 
 #include "MvTestSupport.h"
 #include "app/MvApplication.h"
+#include "ui/MvDoneNotice.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ int main(int argc, char** argv)
     // Preferences come from a store no user has touched.
     mvtest::TempDir configHome;
     ::setenv("XDG_CONFIG_HOME", configHome.Path().c_str(), 1);
+    // No test's run reaches the desktop's notifications; those about them
+    // watch the calls themselves.
+    MvDoneNotice::SetNotifier([](const wxString&, const wxString&) {});
 
     // The test runner has taken its own flags out of argv by now.
     wxApp::SetInstance(new MvApplication);

@@ -20,3 +20,8 @@ void MvCommandLineExtractDelegate::NameEncodingNeeded(MvExtractSession& session,
                  others.empty() ? "" : "; choose with --name-encoding)");
     session.ChooseNameEncoding(question.Guess());
 }
+
+void MvCommandLineExtractDelegate::DamagedItemsFound(MvExtractSession& session)
+{
+    session.KeepIntactItems(m_keepIntact);
+}

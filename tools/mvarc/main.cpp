@@ -31,7 +31,8 @@ constexpr int kUsageExit = 2;
 void PrintUsage(std::FILE* out)
 {
     std::fprintf(out,
-                 "usage: mvarc extract [--password PW] [--name-encoding auto|none|CHARSET] [--threads N] ARCHIVE DEST\n"
+                 "usage: mvarc extract [--password PW] [--name-encoding auto|none|CHARSET] [--threads N]\n"
+                 "                     [--keep-intact] ARCHIVE DEST\n"
                  "       mvarc compress [--on-duplicate replace|skip|abort] [--level N] [--password PW]\n"
                  "                      [--encrypt-names] [--zip-cipher aes256|zipcrypto] [--volume-size SIZE]\n"
                  "                      zip|7z|tar.gz|tar.xz ARCHIVE PATH...\n"
@@ -53,13 +54,28 @@ int Finish(HRESULT result)
     return 1;
 }
 
+// After the line saying why, when the intact items were to stay: each
+// damaged item, and whether the rest stayed.
+void PrintDamagedItems(const MvExtractSession& session, bool keepIntact)
+{
+    if (!keepIntact) {
+        return;
+    }
+    for (const std::string& name : session.DamagedItems()) {
+        std::fprintf(stderr, "mvarc: damaged: %s\n", name.c_str());
+    }
+    if (session.KeptIntactItems()) {
+        std::fprintf(stderr, "mvarc: the intact items were kept\n");
+    }
+}
+
 // A password from the command line is handed out until the library rejects
 // it; then, with nobody to ask, the session's question is refused. Names of
 // an unsure character set are read in the guessed one, named on stderr.
 HRESULT Extract(const std::string& archivePath, const std::string& destination, bool hasPassword,
-                const std::string& password, const MvNameEncoding& nameEncoding, unsigned readers)
+                const std::string& password, const MvNameEncoding& nameEncoding, unsigned readers, bool keepIntact)
 {
-    MvCommandLineExtractDelegate delegate;
+    MvCommandLineExtractDelegate delegate(keepIntact);
     MvExtractSession session(archivePath, &delegate);
     session.SetDestination(destination);
     session.SetNameEncoding(nameEncoding);
@@ -103,6 +119,7 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
         std::fprintf(stderr, "mvarc: symbolic link not created, it leads outside the destination: %s -> %s\n",
                      link.path.c_str(), link.target.c_str());
     }
+    PrintDamagedItems(session, keepIntact);
     return session.Result();
 }
 
@@ -123,6 +140,7 @@ int RunExtract(const std::vector<std::string>& args)
     MvNameEncoding nameEncoding;
     // 0: as many as the machine and the archive allow.
     unsigned readers = 0;
+    bool keepIntact = false;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--password" && i + 1 < args.size()) {
@@ -138,6 +156,8 @@ int RunExtract(const std::vector<std::string>& args)
                 std::fprintf(stderr, "mvarc: not a thread count: %s\n", args[i].c_str());
                 return Usage();
             }
+        } else if (args[i] == "--keep-intact") {
+            keepIntact = true;
         } else {
             positional.push_back(args[i]);
         }
@@ -145,7 +165,7 @@ int RunExtract(const std::vector<std::string>& args)
     if (positional.size() != 2) {
         return Usage();
     }
-    return Finish(Extract(positional[0], positional[1], hasPassword, password, nameEncoding, readers));
+    return Finish(Extract(positional[0], positional[1], hasPassword, password, nameEncoding, readers, keepIntact));
 }
 
 // A chosen path as the compression session takes it: absolute, with no

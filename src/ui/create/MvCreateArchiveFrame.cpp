@@ -250,8 +250,12 @@ void MvCreateArchiveFrame::CreateLayout()
     lower->Add(pathRow, 0, wxEXPAND, 0);
     lower->Add(formatRow, 0, wxEXPAND, 0);
 
+    m_statusText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxST_ELLIPSIZE_MIDDLE, "status");
+
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(m_fileList, 1, wxEXPAND | wxALL, 0);
+    outer->Add(m_statusText, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     outer->Add(lower, 0, wxEXPAND | wxALL, 5);
     SetSizer(outer);
 }
@@ -391,6 +395,41 @@ void MvCreateArchiveFrame::UpdateControls()
     m_toolBar->EnableTool(ID_REMOVE_SELECTED, enabled);
     m_listMenu->Enable(ID_REMOVE_SELECTED, enabled);
     m_listMenu->Enable(ID_SELECT_ALL, enabled);
+    // Any change of the list replaces what the last compression made.
+    m_statusText->SetLabel(ListSummary());
+}
+
+wxString MvCreateArchiveFrame::ListSummary() const
+{
+    std::size_t folders = 0;
+    std::uint64_t bytes = 0;
+    for (const MvFileListItem& item : m_model->GetItems()) {
+        folders += item.m_isDir ? 1 : 0;
+        bytes += item.m_size;
+    }
+    const std::size_t rows = m_model->GetRowCount();
+    if (rows == 0) {
+        return Text("列表为空");
+    }
+    const wxString size = FormatByteCount(static_cast<long long>(bytes));
+    // A folder's size is not known before it is walked: only the files' is told.
+    if (folders == 0) {
+        return wxString::Format(Text("共 %zu 项，%s"), rows, size);
+    }
+    return wxString::Format(Text("共 %zu 项（其中 %zu 个文件夹），文件共 %s"), rows, folders, size);
+}
+
+void MvCreateArchiveFrame::AnnounceArchive(const std::string& archive)
+{
+    const wxString name = MvPathText::DisplayFileName(archive);
+    struct stat status;
+    wxString made = wxString::Format(Text("已创建“%s”"), name);
+    if (::stat(archive.c_str(), &status) == 0) {
+        m_statusText->SetLabel(made + Text("，") + FormatByteCount(static_cast<long long>(status.st_size)));
+    } else {
+        m_statusText->SetLabel(made);
+    }
+    m_doneNotice.Tell(*this, made, MvPathText::Display(archive));
 }
 
 void MvCreateArchiveFrame::AddPaths(const wxArrayString& paths)
@@ -654,6 +693,7 @@ bool MvCreateArchiveFrame::StartWorker(MvWorkerThread& worker)
 void MvCreateArchiveFrame::RunCompression(std::unique_ptr<MvCompressSession> session)
 {
     m_session = std::move(session);
+    m_doneNotice = MvDoneNotice();
     m_lastPostedPercent = -1;
     m_postedProgress = 0;
     m_worker = std::make_unique<MvWorkerThread>([this] {
@@ -806,6 +846,7 @@ void MvCreateArchiveFrame::ShowOutcome(const MvCompressSession& session)
         }
         ResetList();
         SetDestination(MakeDefaultDestination());
+        AnnounceArchive(session.Destination());
         return;
     case MvCompressSession::Verdict::Cancelled:
         // The user's own doing: a cancel, or a duplicate question cancelled.

@@ -23,6 +23,7 @@
 #include "compress/MvCompressFormat.h"
 #include "compress/MvCompressSession.h"
 #include "compress/MvCompressSessionDelegate.h"
+#include "ui/MvDoneNotice.h"
 
 class wxButton;
 class wxChoice;
@@ -30,6 +31,7 @@ class wxCloseEvent;
 class wxCommandEvent;
 class wxKeyEvent;
 class wxMenu;
+class wxStaticText;
 class wxTextCtrl;
 class wxThreadEvent;
 class wxToolBar;
@@ -113,6 +115,9 @@ public:
     wxChoice* FormatChoice() const { return m_options->FormatChoice(); }
     MvCompressOptionsPanel* OptionsPanel() const { return m_options; }
     wxButton* CompressButton() const { return m_compressButton; }
+    // The line under the list: what the last compression made, until the
+    // list changes; otherwise the list's count and size.
+    wxStaticText* StatusText() const { return m_statusText; }
 
     // While a compression runs (null otherwise).
     MvCompressProgressDialog* ProgressDialog() const { return m_progressDialog; }
@@ -173,6 +178,11 @@ private:
     void JoinWorker();
     void ShowOutcome(const MvCompressSession& session);
     void ResetList();
+    // The list's count and the size of its files, as the status line shows it.
+    wxString ListSummary() const;
+    // After a compression succeeded: the status line and, when the window is
+    // not in front, the desktop say what was made.
+    void AnnounceArchive(const std::string& archive);
     void PostFromWorker(int id, double percent = 0.0);
 
     wxToolBar* m_toolBar = nullptr;
@@ -182,6 +192,7 @@ private:
     wxButton* m_browseButton = nullptr;
     MvCompressOptionsPanel* m_options = nullptr;
     wxMenu* m_listMenu = nullptr;
+    wxStaticText* m_statusText = nullptr;
     // The window holds one reference, the list control a second.
     wxObjectDataPtr<MvCreateArchiveFileListModel> m_model;
 
@@ -199,6 +210,8 @@ private:
     // User-interface thread only: a close that could not be refused came
     // while the worker ran.
     bool m_closeAfterRun = false;
+    // User-interface thread only: started with each compression.
+    MvDoneNotice m_doneNotice;
     // The folders this window made for the run in progress (the documents
     // folder and any missing above it, outermost first); they go again, if
     // still empty, when the run leaves no archive in them.

@@ -11,6 +11,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "MvDamagedItemsDialog.h"
 #include "MvGetPasswordDialog.h"
 #include "MvNameEncodingDialog.h"
 #include "desktop/MvDesktop.h"
@@ -45,6 +46,7 @@ wxBEGIN_EVENT_TABLE(MvExtractFrame, wxFrame)
     EVT_THREAD(MvExtractFrame::ID_SESSION_ENDED, MvExtractFrame::OnSessionEnded)
     EVT_THREAD(MvExtractFrame::ID_EXTRACT_PROGRESS, MvExtractFrame::OnProgress)
     EVT_THREAD(MvExtractFrame::ID_PASSWORD_REQUEST, MvExtractFrame::OnPasswordRequest)
+    EVT_THREAD(MvExtractFrame::ID_DAMAGED_ITEMS, MvExtractFrame::OnDamagedItems)
     EVT_THREAD(MvExtractFrame::ID_NAME_ENCODING_REQUEST, MvExtractFrame::OnNameEncodingRequest)
 wxEND_EVENT_TABLE()
 
@@ -122,6 +124,7 @@ void MvExtractFrame::StartSession()
 {
     MvExtractSessionDelegate* delegate = this;
     m_session = std::make_unique<MvExtractSession>(m_archivePath, delegate);
+    m_doneNotice = MvDoneNotice();
     MvNameEncoding fixedEncoding;
     if (MvNameEncoding::Parse(MvPreferences::Instance().GetNameEncoding(), fixedEncoding)) {
         m_session->SetNameEncoding(fixedEncoding);
@@ -160,6 +163,37 @@ void MvExtractFrame::ProgressChanged(MvExtractSession& /*session*/)
     auto* event = new wxThreadEvent(wxEVT_THREAD, ID_EXTRACT_PROGRESS);
     MvProgressStatistics::Stamp(*event);
     wxQueueEvent(this, event);
+}
+
+void MvExtractFrame::DamagedItemsFound(MvExtractSession& /*session*/)
+{
+    wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, ID_DAMAGED_ITEMS));
+}
+
+// ---- Damaged items ---------------------------------------------------------
+
+void MvExtractFrame::OnDamagedItems(wxThreadEvent& /*event*/)
+{
+    if (m_finished || m_session == nullptr) {
+        return;
+    }
+    if (m_cancelRequested) {
+        // A close came first: nothing of the run stays.
+        m_session->KeepIntactItems(false);
+        return;
+    }
+    // The session waits with the damaged run's files still in place; the
+    // list is complete and no longer changes while it waits.
+    MvDamagedItemsDialog dialog(this, MvPathText::DisplayFileName(m_archivePath), m_session->DamagedItems(),
+                                m_session->PasswordWasGiven());
+    m_damagedDialog = &dialog;
+    const int answer = dialog.ShowModal();
+    m_damagedDialog = nullptr;
+    m_damageShown = true;
+    m_session->KeepIntactItems(answer == MvDamagedItemsDialog::ID_KEEP_INTACT && !m_forceClosing);
+    if (m_forceClosing) {
+        TearDownUnderWorker();
+    }
 }
 
 void MvExtractFrame::NameEncodingNeeded(MvExtractSession& /*session*/, const MvNameEncodingQuestion& question)
@@ -273,6 +307,12 @@ void MvExtractFrame::TearDownUnderWorker()
         }
         return;
     }
+    if (m_damagedDialog != nullptr) {
+        if (m_damagedDialog->IsModal()) {
+            m_damagedDialog->EndModal(MvDamagedItemsDialog::ID_DELETE_ALL);
+        }
+        return;
+    }
     if (m_nameEncodingDialog != nullptr) {
         // As with the password dialog.
         if (m_nameEncodingDialog->IsModal()) {
@@ -335,6 +375,9 @@ void MvExtractFrame::ShowVerdict()
         if (!m_cancelRequested && MvPreferences::Instance().GetExtractRevealFinder()) {
             g_folderOpener(session.Destination());
         }
+        m_doneNotice.Tell(*this,
+                          wxString::Format(Text("已解压到“%s”"), MvPathText::DisplayFileName(session.Destination())),
+                          destination);
         return;
     case Verdict::NotRun:
     case Verdict::Cancelled:
@@ -364,6 +407,9 @@ void MvExtractFrame::ShowVerdict()
         ShowMessage(wxString::Format(Text("无法创建文件夹“%s”。"), destination));
         break;
     case Verdict::DamagedItems:
+        if (m_damageShown) {
+            break;
+        }
         ShowMessage(session.PasswordWasGiven() ? Text("数据错误，可能是密码不正确。")
                                                : Text("文件损坏,或不被支持的格式！"));
         break;

@@ -14,7 +14,9 @@
 #include <wx/string.h>
 
 #include "archive/MvExtractSessionDelegate.h"
+#include "ui/MvDoneNotice.h"
 
+class MvDamagedItemsDialog;
 class MvExtractSession;
 class MvGetPasswordDialog;
 class MvNameEncodingQuestion;
@@ -32,6 +34,7 @@ public:
         ID_EXTRACT_PROGRESS = 6005,
         ID_PASSWORD_REQUEST = 6006,
         ID_SESSION_ENDED = 6007,
+        ID_DAMAGED_ITEMS = 6008,
         ID_NAME_ENCODING_REQUEST = 6020,
     };
 
@@ -55,6 +58,7 @@ private:
     // Session delegate, called on the worker: both only queue an event.
     void PasswordNeeded(MvExtractSession& session, bool afterWrongPassword) override;
     void ProgressChanged(MvExtractSession& session) override;
+    void DamagedItemsFound(MvExtractSession& session) override;
     void NameEncodingNeeded(MvExtractSession& session, const MvNameEncodingQuestion& question) override;
 
     void CreateControls();
@@ -73,6 +77,7 @@ private:
     void OnSessionEnded(wxThreadEvent& event);
     void OnProgress(wxThreadEvent& event);
     void OnPasswordRequest(wxThreadEvent& event);
+    void OnDamagedItems(wxThreadEvent& event);
     void OnNameEncodingRequest(wxThreadEvent& event);
 
     const std::string m_archivePath;
@@ -89,6 +94,11 @@ private:
     bool m_cancelRequested = false;
     bool m_forceClosing = false;
     MvGetPasswordDialog* m_passwordDialog = nullptr;
+    MvDamagedItemsDialog* m_damagedDialog = nullptr;
+    // Started with the session; tells the desktop when a long run is done.
+    MvDoneNotice m_doneNotice;
+    // The damaged items were named in their own question: no other message.
+    bool m_damageShown = false;
     wxDialog* m_nameEncodingDialog = nullptr;
 
     // Set by a reader when it queues a progress event, cleared by the handler
