@@ -6,6 +6,7 @@
 
 #include "engine/MvArchiveEngine.h"
 #include "MvFileItemCollection.h"
+#include "MvGzipOutStream.h"
 #include "MvPipeItemAction.h"
 #include "MvStreamPipe.h"
 
@@ -19,29 +20,44 @@ MvTarUpdate::MvTarUpdate(std::string destination, Int32 itemCount, MvArchiveUpda
     : MvArchiveUpdate(std::move(destination), itemCount, action), m_kind(compressor)
 {
     const MvArchiveLibrary& library = MvArchiveEngine::Instance().Library();
-    m_compressor = MvComRef<IOutArchive>::Adopt(
-        library.CreateOutArchive(compressor == Compressor::Gzip ? CLSID_CFormatGZip : CLSID_CFormatXz));
-    // Run fails without writing when either half is missing.
-    if (m_compressor) {
-        m_handler = MvComRef<IOutArchive>::Adopt(library.CreateOutArchive(CLSID_CFormatTar));
+    if (compressor == Compressor::Xz) {
+        m_compressor = MvComRef<IOutArchive>::Adopt(library.CreateOutArchive(CLSID_CFormatXz));
+        // Run fails without writing when either half is missing.
+        if (!m_compressor) {
+            return;
+        }
     }
+    m_handler = MvComRef<IOutArchive>::Adopt(library.CreateOutArchive(CLSID_CFormatTar));
 }
 
 HRESULT MvTarUpdate::ApplyProperties()
 {
+    // zlib takes the level when the gzip stream is made.
+    if (m_kind == Compressor::Gzip) {
+        return S_OK;
+    }
     Properties properties(2);
     properties[0].first = L"x";
     properties[0].second.SetUInt32(static_cast<UInt32>(m_options.level));
     properties[1].first = L"mt";
     properties[1].second.SetUInt32(ThreadCount());
-    // The gzip writer is single-threaded and takes no thread count.
-    if (m_kind == Compressor::Gzip) {
-        properties.pop_back();
-    }
     return SetHandlerProperties(m_compressor.Get(), properties);
 }
 
 HRESULT MvTarUpdate::WriteArchive(ISequentialOutStream* out)
+{
+    return m_kind == Compressor::Gzip ? WriteGzip(out) : WriteThroughPipe(out);
+}
+
+HRESULT MvTarUpdate::WriteGzip(ISequentialOutStream* out)
+{
+    const MvComRef<MvGzipOutStream> gzip(new MvGzipOutStream(out, m_options.level));
+    const HRESULT archived = m_handler->UpdateItems(static_cast<ISequentialOutStream*>(gzip.Get()),
+                                                    static_cast<UInt32>(m_itemCount), m_action.Get());
+    return archived != S_OK ? archived : gzip->Finish();
+}
+
+HRESULT MvTarUpdate::WriteThroughPipe(ISequentialOutStream* out)
 {
     const MvComRef<MvStreamPipe> pipe(new MvStreamPipe(kPipeCapacity));
     const MvComRef<MvPipeItemAction> source(

@@ -240,9 +240,9 @@ TEST_F(MvCompressOptionsTest, LevelsGiveDifferentSizesAndTheSameContent)
             mvtest::MustRun({"bsdtar", "-xf", (dir / name).string(), "-C", out.string()});
             EXPECT_EQ(mvtest::Snapshot(dir / "src"), mvtest::Snapshot(out)) << name;
         }
-        // gzip and xz have no stored mode: their level 0 compresses as
-        // little as the writer can, which for gzip is level 1.
-        if (format == MvCompressFormat::Zip || format == MvCompressFormat::SevenZip) {
+        // xz has no stored mode: its level 0 is its lightest preset, which
+        // need not come out larger than level 1.
+        if (format != MvCompressFormat::TarXz) {
             EXPECT_GT(sizes[0], sizes[1]) << extension;
         }
         EXPECT_GT(sizes[1], sizes[2]) << extension;
