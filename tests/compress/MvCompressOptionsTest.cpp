@@ -340,6 +340,8 @@ TEST_F(MvCompressOptionsTest, TarFormatsEqualTheSourceWithTheirLinks)
         EXPECT_EQ(mvtest::Snapshot(dir / "src"), mvtest::Snapshot(out)) << name;
         const mvtest::CommandResult type = mvtest::Run({"file", "-b", (dir / name).string()});
         EXPECT_NE(std::string::npos, type.output.find(name == "t.tar.gz" ? "gzip" : "XZ")) << type.output;
+        mvtest::MustRun({format == MvCompressFormat::TarGz ? "gzip" : "xz", "-t", (dir / name).string()});
+        mvtest::MustRun({"7z", "t", "-bd", (dir / name).string()});
     }
 }
 
@@ -354,9 +356,10 @@ TEST_F(MvCompressOptionsTest, CancelledTarLeavesNothing)
     }
 }
 
-// A full disk fails the compressor's writes; the failure comes back through
-// the pipe to the tar writer and out of the session with its errno, and the
-// earlier archive stays as it was.
+// A full disk fails the compressor's writes; the failure comes back to the
+// tar writer (through the gzip stream, or through the pipe from the xz
+// writer) and out of the session with its errno, and the earlier archive
+// stays as it was.
 TEST_F(MvCompressOptionsTest, FullDiskUnderTarKeepsTheOldArchive)
 {
     WriteRandom(dir / "src" / "proj" / "random.bin", 1024);
