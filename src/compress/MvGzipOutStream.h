@@ -1,8 +1,8 @@
-// The gzip layer of tar.gz: whatever the tar writer writes is deflated with
-// zlib (what GNU tar's gzip uses, several times faster than the library's
-// own encoder at comparable sizes) straight into the archive's file, on the
-// writer's own thread. The header carries no name and a time of 0, as
-// `tar czf` writes it, so the same tree gives the same bytes.
+// The gzip layer of tar.gz: the tar stream is deflated with zlib (what GNU
+// tar's gzip uses, several times faster than the library's own encoder at
+// comparable sizes) straight into the archive's file. The header carries no
+// name and a time of 0, as `tar czf` writes it, so the same tree gives the
+// same bytes. One thread at a time uses it.
 #pragma once
 
 #include <memory>

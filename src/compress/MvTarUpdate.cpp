@@ -3,6 +3,7 @@
 #include <ctime>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/MvArchiveEngine.h"
 #include "MvFileItemCollection.h"
@@ -13,6 +14,10 @@
 namespace {
 // Enough for the tar writer to run ahead of the compressor by a few blocks.
 constexpr std::size_t kPipeCapacity = 4u << 20;
+// What the compressor waits for in the pipe and zlib is handed at a time: a
+// tar of small files comes as many writes of a few hundred bytes, and waking
+// the compressor for each costs more than compressing them.
+constexpr std::size_t kCopyChunk = 256u << 10;
 }  // namespace
 
 MvTarUpdate::MvTarUpdate(std::string destination, Int32 itemCount, MvArchiveUpdateAction* action,
@@ -46,25 +51,43 @@ HRESULT MvTarUpdate::ApplyProperties()
 
 HRESULT MvTarUpdate::WriteArchive(ISequentialOutStream* out)
 {
-    return m_kind == Compressor::Gzip ? WriteGzip(out) : WriteThroughPipe(out);
+    if (m_kind == Compressor::Gzip) {
+        const MvComRef<MvGzipOutStream> gzip(new MvGzipOutStream(out, m_options.level));
+        return WriteThroughPipe([&gzip](MvStreamPipe* pipe) { return Deflate(pipe, gzip.Get()); });
+    }
+    return WriteThroughPipe([this, out](MvStreamPipe* pipe) {
+        const MvComRef<MvPipeItemAction> source(
+            new MvPipeItemAction(pipe, MvFileItemCollection::ToFileTime(std::time(nullptr))));
+        return m_compressor->UpdateItems(out, 1, source.Get());
+    });
 }
 
-HRESULT MvTarUpdate::WriteGzip(ISequentialOutStream* out)
+HRESULT MvTarUpdate::Deflate(MvStreamPipe* pipe, MvGzipOutStream* gzip)
 {
-    const MvComRef<MvGzipOutStream> gzip(new MvGzipOutStream(out, m_options.level));
-    const HRESULT archived = m_handler->UpdateItems(static_cast<ISequentialOutStream*>(gzip.Get()),
-                                                    static_cast<UInt32>(m_itemCount), m_action.Get());
-    return archived != S_OK ? archived : gzip->Finish();
+    std::vector<unsigned char> buffer(kCopyChunk);
+    for (;;) {
+        UInt32 got = 0;
+        const HRESULT read = pipe->Read(buffer.data(), static_cast<UInt32>(buffer.size()), &got);
+        if (read != S_OK) {
+            return read;
+        }
+        if (got == 0) {
+            return gzip->Finish();
+        }
+        UInt32 written = 0;
+        const HRESULT result = gzip->Write(buffer.data(), got, &written);
+        if (result != S_OK) {
+            return result;
+        }
+    }
 }
 
-HRESULT MvTarUpdate::WriteThroughPipe(ISequentialOutStream* out)
+HRESULT MvTarUpdate::WriteThroughPipe(const std::function<HRESULT(MvStreamPipe*)>& compress)
 {
-    const MvComRef<MvStreamPipe> pipe(new MvStreamPipe(kPipeCapacity));
-    const MvComRef<MvPipeItemAction> source(
-        new MvPipeItemAction(pipe.Get(), MvFileItemCollection::ToFileTime(std::time(nullptr))));
+    const MvComRef<MvStreamPipe> pipe(new MvStreamPipe(kPipeCapacity, kCopyChunk));
     HRESULT compressed = E_FAIL;
     std::thread compressor([&] {
-        compressed = m_compressor->UpdateItems(out, 1, source.Get());
+        compressed = compress(pipe.Get());
         pipe->CloseReading(compressed);
     });
     const HRESULT archived = m_handler->UpdateItems(static_cast<ISequentialOutStream*>(pipe.Get()),
