@@ -1,7 +1,7 @@
-// A bounded in-memory pipe between two writers of the library running on two
-// threads: one writes into it (as its output stream), the other reads from it
-// (as an item's data). The tar writer feeds the gzip or xz writer through it,
-// so no intermediate .tar ever reaches the disk. Either side may close with a
+// A bounded in-memory pipe between two writers running on two threads: one
+// writes into it (as its output stream), the other reads from it (as an
+// item's data). The tar writer feeds zlib's deflate or the xz writer through
+// it, so no intermediate .tar ever reaches the disk. Either side may close with a
 // failure, which the other side then receives instead of blocking forever.
 #pragma once
 
