@@ -1,6 +1,6 @@
-// What a single-stream writer (gzip, xz) is called back with when its one
-// item is the tar stream coming through a pipe: a new item of unknown size
-// whose data is the pipe's reading side. Progress and cancel come from the
+// What the library's single-stream writer (xz) is called back with when its
+// one item is the tar stream coming through a pipe: a new item of unknown
+// size whose data is the pipe's reading side. Progress and cancel come from the
 // tar side, which stops the pipe.
 #pragma once
 
@@ -12,7 +12,7 @@ class MvStreamPipe;
 
 class MvPipeItemAction : public IArchiveUpdateCallback, public MvIUnknownImpl<MvPipeItemAction> {
 public:
-    // modificationTime: what the gzip header records.
+    // modificationTime: the item's time, for a writer whose header keeps one.
     MvPipeItemAction(MvStreamPipe* pipe, FILETIME modificationTime);
 
     MV_IUNKNOWN_FORWARDERS(MvPipeItemAction)

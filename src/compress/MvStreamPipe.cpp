@@ -5,8 +5,14 @@
 
 #include "engine/MvBoundaryGuard.h"
 
-MvStreamPipe::MvStreamPipe(std::size_t capacity) : m_ring(capacity == 0 ? 1 : capacity)
+MvStreamPipe::MvStreamPipe(std::size_t capacity, std::size_t readBatch)
+    : m_ring(capacity == 0 ? 1 : capacity), m_readBatch(std::clamp<std::size_t>(readBatch, 1, m_ring.size()))
 {
+}
+
+bool MvStreamPipe::ReadyToRead() const
+{
+    return m_used >= m_readBatch || m_writingClosed;
 }
 
 HRESULT MvStreamPipe::QueryInterface(const GUID& iid, void** out)
@@ -55,7 +61,7 @@ HRESULT MvStreamPipe::Read(void* data, UInt32 size, UInt32* processedSize)
             return S_OK;
         }
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_used > 0 || m_writingClosed; });
+        m_changed.wait(lock, [this] { return ReadyToRead(); });
         if (m_used == 0) {
             return m_writingResult;
         }
@@ -84,8 +90,13 @@ HRESULT MvStreamPipe::Write(const void* data, UInt32 size, UInt32* processedSize
                 return m_readingResult != S_OK ? m_readingResult : E_ABORT;
             }
             done += Put(bytes + done, size - done);
+            // A full ring always makes a batch, so the reader is woken before
+            // this writer waits for room.
+            const bool ready = ReadyToRead();
             lock.unlock();
-            m_changed.notify_all();
+            if (ready) {
+                m_changed.notify_all();
+            }
             if (processedSize != nullptr) {
                 *processedSize = static_cast<UInt32>(done);
             }

@@ -1,7 +1,7 @@
-// A bounded in-memory pipe between two writers of the library running on two
-// threads: one writes into it (as its output stream), the other reads from it
-// (as an item's data). The tar writer feeds the gzip or xz writer through it,
-// so no intermediate .tar ever reaches the disk. Either side may close with a
+// A bounded in-memory pipe between two writers running on two threads: one
+// writes into it (as its output stream), the other reads from it (as an
+// item's data). The tar writer feeds zlib's deflate or the xz writer through
+// it, so no intermediate .tar ever reaches the disk. Either side may close with a
 // failure, which the other side then receives instead of blocking forever.
 #pragma once
 
@@ -17,12 +17,16 @@ class MvStreamPipe : public ISequentialInStream,
                      public ISequentialOutStream,
                      public MvIUnknownImpl<MvStreamPipe> {
 public:
-    explicit MvStreamPipe(std::size_t capacity);
+    // readBatch: how many bytes a Read waits for before the end of the data
+    // (at most the capacity), so that a reader fed many small writes wakes
+    // once per batch rather than once per write.
+    explicit MvStreamPipe(std::size_t capacity, std::size_t readBatch = 1);
 
     MV_IUNKNOWN_FORWARDERS(MvStreamPipe)
 
-    // Blocks until some bytes are there (gives up to size of them), the
-    // writing side has finished (0 bytes, S_OK) or failed (its result).
+    // Blocks until a batch of bytes is there (gives up to size of them), the
+    // writing side has finished (what is left, then 0 bytes and S_OK) or
+    // failed (its result).
     HRESULT Read(void* data, UInt32 size, UInt32* processedSize) override;
     // Blocks until every byte is taken; after the reading side closed, its
     // failure (E_ABORT when it closed without one).
@@ -37,11 +41,14 @@ public:
 private:
     std::size_t Take(unsigned char* data, std::size_t size);
     std::size_t Put(const unsigned char* data, std::size_t size);
+    // Whether a reader may go on; with m_mutex held.
+    bool ReadyToRead() const;
 
     // Guards every member below; m_changed is signalled on every change.
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<unsigned char> m_ring;
+    const std::size_t m_readBatch;
     std::size_t m_start = 0;
     std::size_t m_used = 0;
     bool m_writingClosed = false;

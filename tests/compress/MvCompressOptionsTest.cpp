@@ -240,9 +240,9 @@ TEST_F(MvCompressOptionsTest, LevelsGiveDifferentSizesAndTheSameContent)
             mvtest::MustRun({"bsdtar", "-xf", (dir / name).string(), "-C", out.string()});
             EXPECT_EQ(mvtest::Snapshot(dir / "src"), mvtest::Snapshot(out)) << name;
         }
-        // gzip and xz have no stored mode: their level 0 compresses as
-        // little as the writer can, which for gzip is level 1.
-        if (format == MvCompressFormat::Zip || format == MvCompressFormat::SevenZip) {
+        // xz has no stored mode: its level 0 is its lightest preset, which
+        // need not come out larger than level 1.
+        if (format != MvCompressFormat::TarXz) {
             EXPECT_GT(sizes[0], sizes[1]) << extension;
         }
         EXPECT_GT(sizes[1], sizes[2]) << extension;
@@ -340,6 +340,8 @@ TEST_F(MvCompressOptionsTest, TarFormatsEqualTheSourceWithTheirLinks)
         EXPECT_EQ(mvtest::Snapshot(dir / "src"), mvtest::Snapshot(out)) << name;
         const mvtest::CommandResult type = mvtest::Run({"file", "-b", (dir / name).string()});
         EXPECT_NE(std::string::npos, type.output.find(name == "t.tar.gz" ? "gzip" : "XZ")) << type.output;
+        mvtest::MustRun({format == MvCompressFormat::TarGz ? "gzip" : "xz", "-t", (dir / name).string()});
+        mvtest::MustRun({"7z", "t", "-bd", (dir / name).string()});
     }
 }
 
@@ -354,9 +356,10 @@ TEST_F(MvCompressOptionsTest, CancelledTarLeavesNothing)
     }
 }
 
-// A full disk fails the compressor's writes; the failure comes back through
-// the pipe to the tar writer and out of the session with its errno, and the
-// earlier archive stays as it was.
+// A full disk fails the compressor's writes; the failure comes back to the
+// tar writer (through the gzip stream, or through the pipe from the xz
+// writer) and out of the session with its errno, and the earlier archive
+// stays as it was.
 TEST_F(MvCompressOptionsTest, FullDiskUnderTarKeepsTheOldArchive)
 {
     WriteRandom(dir / "src" / "proj" / "random.bin", 1024);

@@ -1,8 +1,10 @@
 // The pipe between the tar writer and its compressor: every byte arrives in
 // order across threads, the end is seen as an empty read, and a failure on
 // either side reaches the other instead of leaving it blocked.
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,7 @@ std::string Pattern(std::size_t size)
 }
 
 // Reads until the end or a failure; the failure, if any, in result.
-std::string ReadAll(MvStreamPipe* pipe, HRESULT& result, UInt32 chunk)
+std::string ReadAll(MvStreamPipe* pipe, HRESULT& result, UInt32 chunk, std::vector<UInt32>* readSizes = nullptr)
 {
     std::string data;
     std::string buffer(chunk, '\0');
@@ -30,6 +32,9 @@ std::string ReadAll(MvStreamPipe* pipe, HRESULT& result, UInt32 chunk)
         result = pipe->Read(buffer.data(), chunk, &got);
         if (result != S_OK || got == 0) {
             return data;
+        }
+        if (readSizes != nullptr) {
+            readSizes->push_back(got);
         }
         data.append(buffer.data(), got);
     }
@@ -41,9 +46,11 @@ TEST(MvStreamPipeTest, BytesArriveInOrderThroughASmallRing)
         std::size_t capacity;
         UInt32 writeChunk;
         UInt32 readChunk;
+        std::size_t readBatch;
     };
-    for (const Case& c : {Case{1, 7, 3}, Case{100, 1000, 33}, Case{4096, 65536, 65536}, Case{7, 5, 11}}) {
-        const MvComRef<MvStreamPipe> pipe(new MvStreamPipe(c.capacity));
+    for (const Case& c : {Case{1, 7, 3, 1}, Case{100, 1000, 33, 1}, Case{4096, 65536, 65536, 1}, Case{7, 5, 11, 1},
+                          Case{4096, 3, 8192, 1000}, Case{100, 7, 50, 1000}, Case{4096, 512, 100, 2048}}) {
+        const MvComRef<MvStreamPipe> pipe(new MvStreamPipe(c.capacity, c.readBatch));
         const std::string sent = Pattern(200000);
         HRESULT writing = E_FAIL;
         std::thread writer([&] {
@@ -58,11 +65,19 @@ TEST(MvStreamPipeTest, BytesArriveInOrderThroughASmallRing)
             pipe->CloseWriting(writing);
         });
         HRESULT reading = E_FAIL;
-        const std::string received = ReadAll(pipe.Get(), reading, c.readChunk);
+        std::vector<UInt32> readSizes;
+        const std::string received = ReadAll(pipe.Get(), reading, c.readChunk, &readSizes);
         writer.join();
         EXPECT_EQ(S_OK, writing);
         EXPECT_EQ(S_OK, reading);
         EXPECT_EQ(sent, received) << c.capacity;
+        // Only the rest at the end may come in less than a batch.
+        const std::size_t least = std::min({static_cast<std::size_t>(c.readChunk), c.readBatch, c.capacity});
+        ASSERT_FALSE(readSizes.empty());
+        readSizes.pop_back();
+        for (UInt32 got : readSizes) {
+            ASSERT_GE(got, least) << c.capacity << " " << c.readBatch;
+        }
     }
 }
 
