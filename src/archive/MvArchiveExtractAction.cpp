@@ -165,6 +165,9 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
         if (parents != S_OK) {
             return parents;
         }
+        if (m_delegate != nullptr) {
+            m_delegate->ItemStarted(*item);
+        }
         return BeginFile(index, JoinBelowDestination(components, components.size()), outStream);
     });
 }

@@ -69,6 +69,7 @@ HRESULT MvArchiveUpdateAction::SetCompleted(const UInt64* completeValue)
         if (completeValue == nullptr || m_delegate == nullptr) {
             return S_OK;
         }
+        m_delegate->BytesDone(*completeValue, m_total);
         return m_delegate->SetProgress(Percentage(*completeValue, m_total));
     });
 }
@@ -150,6 +151,9 @@ HRESULT MvArchiveUpdateAction::GetStream(UInt32 index, ISequentialInStream** inS
     return MvBoundaryGuard([&]() -> HRESULT {
         if (inStream == nullptr || !IsValidIndex(index)) {
             return E_INVALIDARG;
+        }
+        if (m_delegate != nullptr) {
+            m_delegate->ItemStarted(m_collection->GetArchiveName(static_cast<Int32>(index)));
         }
         return OpenSource(m_collection->GetPath(static_cast<Int32>(index)), inStream);
     });
