@@ -653,17 +653,26 @@ void MvCreateArchiveFrame::PostFromWorker(int id, double percent)
 
 void MvCreateArchiveFrame::OnCompressBegin(wxThreadEvent&)
 {
-    if (m_progressDialog != nullptr) {
-        m_progressDialog->UpdateProgress(0);
-    }
+    ShowProgress(0);
 }
 
 void MvCreateArchiveFrame::OnCompressProgress(wxThreadEvent& event)
 {
-    if (m_progressDialog != nullptr) {
-        // Truncated, not rounded: 99.9 is not yet done.
-        m_progressDialog->UpdateProgress(static_cast<int>(event.GetPayload<double>()));
+    // Truncated, not rounded: 99.9 is not yet done.
+    ShowProgress(static_cast<int>(event.GetPayload<double>()));
+}
+
+void MvCreateArchiveFrame::ShowProgress(int percent)
+{
+    if (m_progressDialog == nullptr || m_session == nullptr) {
+        return;
     }
+    MvProgressPanel::Figures figures;
+    figures.percent = percent;
+    figures.completed = m_session->CompletedBytes();
+    figures.total = m_session->TotalBytes();
+    figures.item = m_session->CurrentItem();
+    m_progressDialog->UpdateProgress(figures);
 }
 
 void MvCreateArchiveFrame::OnCompressCancel(wxCommandEvent&)

@@ -157,6 +157,7 @@ private:
     void OnColumnSorted(wxDataViewEvent& event);
     void OnCompressBegin(wxThreadEvent& event);
     void OnCompressProgress(wxThreadEvent& event);
+    void ShowProgress(int percent);
     void OnCompressEnd(wxThreadEvent& event);
     void OnCompressCancel(wxCommandEvent& event);
     void OnDuplicateQuestion(wxThreadEvent& event);

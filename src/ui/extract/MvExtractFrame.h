@@ -1,7 +1,9 @@
 // The small window that shows one extraction session from the archive's path
-// to a finished folder beside it: the progress bar, the password dialog when
-// the session asks, the messages after a failure and, at the end, the folder
-// opened in the file manager when the user wants it. The work itself, and
+// to a finished folder beside it: the progress (the item being written, the
+// gauge, the percentage, the speed, the time left; Escape or the ✕ cancels),
+// the password dialog when the session asks, the messages after a failure
+// and, at the end, the folder opened in the file manager when the user wants
+// it. The work itself, and
 // every file-system decision, belong to the session, which runs on one worker.
 #pragma once
 
@@ -16,11 +18,10 @@
 
 class MvExtractSession;
 class MvGetPasswordDialog;
+class MvProgressPanel;
 class MvWorkerThread;
 class wxCloseEvent;
 class wxCommandEvent;
-class wxGauge;
-class wxStaticText;
 class wxThreadEvent;
 
 class MvExtractFrame : public wxFrame, private MvExtractSessionDelegate {
@@ -43,10 +44,14 @@ public:
 
     void ShowAndStart();
 
-private:
+    MvProgressPanel* Panel() const { return m_panel; }
+
+protected:
     // Session delegate, called on the worker: both only queue an event.
     void PasswordNeeded(MvExtractSession& session, bool afterWrongPassword) override;
     void ProgressChanged(MvExtractSession& session) override;
+
+private:
 
     void CreateControls();
     void StartSession();
@@ -54,6 +59,7 @@ private:
     void Finish();
     void ShowVerdict();
     void ShowMessage(const wxString& message);
+    void ShowProgress();
     void TearDownUnderWorker();
 
     void OnClose(wxCloseEvent& event);
@@ -63,8 +69,7 @@ private:
     void OnPasswordRequest(wxThreadEvent& event);
 
     const std::string m_archivePath;
-    wxStaticText* m_nameLabel = nullptr;
-    wxGauge* m_gauge = nullptr;
+    MvProgressPanel* m_panel = nullptr;
 
     // Declared before the worker, which uses it and so must end first.
     std::unique_ptr<MvExtractSession> m_session;
