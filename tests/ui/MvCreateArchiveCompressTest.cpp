@@ -195,9 +195,7 @@ protected:
     bool CommandsEnabled() const
     {
         wxMenuBar* bar = m_frame->GetMenuBar();
-        return m_frame->CompressButton()->IsEnabled() &&
-               m_frame->GetToolBar()->GetToolEnabled(Frame::ID_REMOVE_SELECTED) &&
-               bar->IsEnabled(Frame::ID_REMOVE_SELECTED) && bar->IsEnabled(Frame::ID_SELECT_ALL);
+        return m_frame->CompressButton()->IsEnabled() && bar->IsEnabled(Frame::ID_SELECT_ALL);
     }
     bool CommandsDisabled() const
     {

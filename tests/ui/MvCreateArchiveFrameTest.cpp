@@ -150,15 +150,43 @@ protected:
     bool CommandsEnabled(bool expected)
     {
         wxMenuBar* bar = m_frame->GetMenuBar();
-        const bool all[] = {m_frame->CompressButton()->IsEnabled(),
-                            m_frame->GetToolBar()->GetToolEnabled(Frame::ID_REMOVE_SELECTED),
-                            bar->IsEnabled(Frame::ID_REMOVE_SELECTED), bar->IsEnabled(Frame::ID_SELECT_ALL)};
+        const bool all[] = {m_frame->CompressButton()->IsEnabled(), bar->IsEnabled(Frame::ID_SELECT_ALL)};
         for (bool enabled : all) {
             if (enabled != expected) {
                 return false;
             }
         }
         return true;
+    }
+
+    // Whether the remove command is offered, in the tool bar and the menu alike.
+    bool RemoveEnabled() const
+    {
+        const bool tool = m_frame->GetToolBar()->GetToolEnabled(Frame::ID_REMOVE_SELECTED);
+        EXPECT_EQ(tool, m_frame->GetMenuBar()->IsEnabled(Frame::ID_REMOVE_SELECTED));
+        return tool;
+    }
+
+    // Selects the rows at these screen positions as a click does: the list
+    // tells the window its selection changed.
+    void SelectRows(const std::vector<unsigned int>& rows)
+    {
+        wxDataViewCtrl* list = m_frame->FileList();
+        list->UnselectAll();
+        for (unsigned int row : rows) {
+            list->Select(m_frame->Model()->GetItem(row));
+        }
+        wxDataViewEvent changed(wxEVT_DATAVIEW_SELECTION_CHANGED, list, wxDataViewItem());
+        list->ProcessWindowEvent(changed);
+    }
+
+    // A key as the toolkit hands it to the control that has the focus.
+    static void PressKey(wxWindow& target, int key)
+    {
+        wxKeyEvent press(wxEVT_CHAR_HOOK);
+        press.m_keyCode = key;
+        press.SetEventObject(&target);
+        target.ProcessWindowEvent(press);
     }
 
     mvtest::TempDir m_root;
@@ -302,10 +330,101 @@ TEST_F(CreateArchiveFrame, CommandsNeedRows)
     AddQuietly({File("one.txt"), File("two.txt")});
     EXPECT_TRUE(CommandsEnabled(true));
 
-    m_frame->FileList()->SelectAll();
+    EXPECT_FALSE(RemoveEnabled()) << "nothing is selected";
+    EXPECT_TRUE(m_frame->ProcessCommand(Frame::ID_SELECT_ALL));
+    EXPECT_TRUE(RemoveEnabled());
     EXPECT_TRUE(m_frame->ProcessCommand(Frame::ID_REMOVE_SELECTED));
     EXPECT_EQ(m_frame->Model()->GetCount(), 0u);
     EXPECT_TRUE(CommandsEnabled(false));
+    EXPECT_FALSE(RemoveEnabled());
+}
+
+TEST_F(CreateArchiveFrame, RemoveFollowsTheSelection)
+{
+    Open();
+    AddQuietly({File("r0"), File("r1")});
+    EXPECT_FALSE(RemoveEnabled());
+    SelectRows({1});
+    EXPECT_TRUE(RemoveEnabled());
+    SelectRows({});
+    EXPECT_FALSE(RemoveEnabled());
+}
+
+TEST_F(CreateArchiveFrame, DeleteRemovesTheSelectedRowsOnlyFromTheList)
+{
+    Open();
+    AddQuietly({File("r0"), File("r1"), File("r2"), File("r3")});
+    SelectRows({0, 2});
+    PressKey(*m_frame->FileList(), WXK_DELETE);
+    EXPECT_EQ(RowNames(*m_frame->Model()), (std::vector<std::string>{"r1", "r3"}));
+    EXPECT_FALSE(RemoveEnabled());
+    EXPECT_TRUE(fs::exists(m_files / "r0")) << "the file itself stays";
+    // With nothing selected, Delete does nothing.
+    PressKey(*m_frame->FileList(), WXK_DELETE);
+    EXPECT_EQ(m_frame->Model()->GetCount(), 2u);
+}
+
+TEST_F(CreateArchiveFrame, SamePathAgainAsksNothingAndAddsNothing)
+{
+    Open();
+    fs::create_directories(m_files / "项目资料");
+    AddQuietly({m_files / "项目资料", File("a.txt")});
+    AddQuietly({m_files / "项目资料", m_files / "a.txt"});
+    EXPECT_EQ(RowNames(*m_frame->Model()), (std::vector<std::string>{"项目资料", "a.txt"}));
+}
+
+TEST_F(CreateArchiveFrame, EnterInThePathFieldCompresses)
+{
+    Open(0);
+    AddQuietly({File("payload.txt", "payload")});
+    m_frame->PathText()->ChangeValue(FromUtf8((m_root / "entered.zip").string()));
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, m_frame->PathText()->GetId());
+    enter.SetEventObject(m_frame->PathText());
+    MV_EXPECT_NO_DIALOG(m_frame->PathText()->ProcessWindowEvent(enter));
+    ASSERT_TRUE(fs::is_regular_file(m_root / "entered.zip"));
+    const mvtest::CommandResult listed = mvtest::RunPython(
+        "import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).namelist())", {(m_root / "entered.zip").string()});
+    EXPECT_EQ(listed.output, "['payload.txt']\n");
+    EXPECT_EQ(m_frame->Model()->GetCount(), 0u);
+
+    // With no rows, Enter writes nothing.
+    m_frame->PathText()->ChangeValue(FromUtf8((m_root / "nothing.zip").string()));
+    MV_EXPECT_NO_DIALOG(m_frame->PathText()->ProcessWindowEvent(enter));
+    EXPECT_FALSE(fs::exists(m_root / "nothing.zip"));
+}
+
+// What was typed decides where the archive goes and in which format.
+TEST_F(CreateArchiveFrame, TypedFolderAndTypedExtensionAreFollowed)
+{
+    Open(0);
+    fs::create_directories(m_root / "target");
+    fs::create_directories(m_root / "box.7z");
+    const struct {
+        std::string field;
+        MvCompressFormat format;
+        std::string written;
+    } cases[] = {
+        // An existing folder gets the default name inside it.
+        {(m_root / "target").string(), MvCompressFormat::Zip, (m_root / "target" / (kStem + ".zip")).string()},
+        // The other format's extension chooses that format.
+        {(m_root / "x.7z").string(), MvCompressFormat::SevenZip, (m_root / "x.7z").string()},
+        {(m_root / "y.ZIP").string(), MvCompressFormat::Zip, (m_root / "y.zip").string()},
+        // A folder whose name looks like an archive's is still a folder.
+        {(m_root / "box.7z").string(), MvCompressFormat::Zip, (m_root / "box.7z" / (kStem + ".zip")).string()},
+    };
+    for (const auto& c : cases) {
+        AddQuietly({File("payload.txt")});
+        m_frame->PathText()->ChangeValue(FromUtf8(c.field));
+        MV_EXPECT_NO_DIALOG(Click(m_frame->CompressButton()));
+        EXPECT_EQ(m_frame->GetFormat(), c.format) << c.field;
+        ASSERT_TRUE(fs::is_regular_file(c.written)) << c.field;
+        // The archive's signature, as any reader finds it.
+        const std::string start = mvtest::ReadFile(c.written).substr(0, 4);
+        EXPECT_EQ(start, c.format == MvCompressFormat::Zip ? std::string("PK\x03\x04") : std::string("7z\xbc\xaf"))
+            << c.field;
+        // Back to ZIP for the next case.
+        ChooseFormat(0);
+    }
 }
 
 TEST_F(CreateArchiveFrame, RemoveAndSelectAllWorkOnTheControlsSelection)
@@ -313,8 +432,7 @@ TEST_F(CreateArchiveFrame, RemoveAndSelectAllWorkOnTheControlsSelection)
     Open();
     AddQuietly({File("r0"), File("r1"), File("r2"), File("r3")});
     wxDataViewCtrl* list = m_frame->FileList();
-    list->Select(m_frame->Model()->GetItem(3));
-    list->Select(m_frame->Model()->GetItem(0));
+    SelectRows({3, 0});
     EXPECT_TRUE(m_frame->ProcessCommand(Frame::ID_REMOVE_SELECTED));
     EXPECT_EQ(RowNames(*m_frame->Model()), (std::vector<std::string>{"r1", "r2"}));
 

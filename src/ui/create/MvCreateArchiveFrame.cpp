@@ -157,6 +157,7 @@ MvCreateArchiveFrame::MvCreateArchiveFrame()
     CreateMenus();
     CreateColumns();
     InitDestination();
+    BindKeys();
     UpdateControls();
     SetDropTarget(new MvFileListDropTarget(this));
     Layout();
@@ -177,6 +178,30 @@ MvCreateArchiveFrame::~MvCreateArchiveFrame()
     JoinWorker();
 }
 
+void MvCreateArchiveFrame::BindKeys()
+{
+    m_fileList->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent& event) {
+        UpdateControls();
+        event.Skip();
+    });
+    // Delete removes rows only while the list has the keyboard: in the path
+    // field it deletes text.
+    m_fileList->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_DELETE && !event.HasAnyModifiers() && m_fileList->HasSelection()) {
+            RemoveSelected();
+            return;
+        }
+        event.Skip();
+    });
+    m_pathText->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+        if (m_compressButton->IsEnabled()) {
+            wxCommandEvent compress(wxEVT_BUTTON, ID_COMPRESS);
+            compress.SetEventObject(m_compressButton);
+            ProcessWindowEvent(compress);
+        }
+    });
+}
+
 void MvCreateArchiveFrame::BuildToolBar()
 {
     m_toolBar = wxFrame::CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT, wxID_ANY, "toolbar");
@@ -193,7 +218,7 @@ void MvCreateArchiveFrame::CreateLayout()
 {
     m_fileList = new wxDataViewCtrl(this, ID_FILE_LIST, wxDefaultPosition, wxDefaultSize,
                                     wxDV_MULTIPLE | wxDV_ROW_LINES, wxDefaultValidator, "dataviewCtrl");
-    m_pathText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+    m_pathText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
                                 wxDefaultValidator, "text");
     m_browseButton = new wxButton(this, ID_BROWSE, Text("浏览"));
     const wxString formats[] = {"ZIP", "7z"};
@@ -333,9 +358,17 @@ wxString MvCreateArchiveFrame::MakeDefaultDestination() const
 wxString MvCreateArchiveFrame::FixDestination()
 {
     const std::string folder = DefaultFolder();
+    const std::string typed = ToBytes(m_pathText->GetValue());
+    // A name typed with the other format's extension asks for that format;
+    // a folder's name is no such request.
+    if (!IsFolder(MvArchiveDestination::Full(typed, folder))) {
+        if (const auto format = MvArchiveDestination::FormatOfExtension(typed)) {
+            m_formatChoice->SetSelection(static_cast<int>(*format));
+        }
+    }
     std::string result;
     int error = 0;
-    if (!MvArchiveDestination::Resolve(ToBytes(m_pathText->GetValue()), folder, GetFormat(), result, error)) {
+    if (!MvArchiveDestination::Resolve(typed, folder, GetFormat(), result, error)) {
         ShowError(wxString::Format(Text("无法使用文件夹%s：%s"), m_pathText->GetValue(),
                                    MvSystemErrorText(error)));
         return wxString();
@@ -355,9 +388,10 @@ void MvCreateArchiveFrame::ShowError(const wxString& message)
 void MvCreateArchiveFrame::UpdateControls()
 {
     const bool enabled = m_model->GetRowCount() > 0;
+    const bool selected = enabled && m_fileList->HasSelection();
     m_compressButton->Enable(enabled);
-    m_toolBar->EnableTool(ID_REMOVE_SELECTED, enabled);
-    m_listMenu->Enable(ID_REMOVE_SELECTED, enabled);
+    m_toolBar->EnableTool(ID_REMOVE_SELECTED, selected);
+    m_listMenu->Enable(ID_REMOVE_SELECTED, selected);
     m_listMenu->Enable(ID_SELECT_ALL, enabled);
 }
 
@@ -515,6 +549,11 @@ void MvCreateArchiveFrame::OnAddFolder(wxCommandEvent&)
 
 void MvCreateArchiveFrame::OnRemoveSelected(wxCommandEvent&)
 {
+    RemoveSelected();
+}
+
+void MvCreateArchiveFrame::RemoveSelected()
+{
     wxDataViewItemArray selection;
     m_fileList->GetSelections(selection);
     m_model->RemoveItems(selection);
@@ -524,6 +563,8 @@ void MvCreateArchiveFrame::OnRemoveSelected(wxCommandEvent&)
 void MvCreateArchiveFrame::OnSelectAll(wxCommandEvent&)
 {
     m_fileList->SelectAll();
+    // A selection made by the program sends no selection event.
+    UpdateControls();
 }
 
 void MvCreateArchiveFrame::OnCompress(wxCommandEvent&)

@@ -148,6 +148,8 @@ private:
     void OnAddFiles(wxCommandEvent& event);
     void OnAddFolder(wxCommandEvent& event);
     void OnRemoveSelected(wxCommandEvent& event);
+    void RemoveSelected();
+    void BindKeys();
     void OnSelectAll(wxCommandEvent& event);
     void OnCompress(wxCommandEvent& event);
     void OnBrowse(wxCommandEvent& event);
