@@ -33,6 +33,11 @@ MvArchive::MvArchive(const std::wstring& path, const MvArchiveFormat* format, II
     : m_path(path), m_reader(MvComRef<IInArchive>::Adopt(reader)), m_format(format), m_archiveSize(archiveSize)
 {
     m_reader->GetNumberOfItems(&m_itemCount);
+    if (m_itemCount == kMvAllItems) {
+        m_itemCount = 0;
+        m_streamed = true;
+        m_nameEncoding = nameEncoding;
+    }
     ReadItems(nameEncoding);
 }
 
@@ -44,6 +49,7 @@ MvArchive::MvArchive(const MvArchive& first, IInArchive* reader, UInt64 archiveS
       m_archiveSize(archiveSize),
       m_items(first.m_items),
       m_nameCharset(first.m_nameCharset),
+      m_nameGuess(first.m_nameGuess),
       m_hasHardLinks(first.m_hasHardLinks),
       m_reopenPath(first.m_reopenPath)
 {
@@ -69,15 +75,50 @@ void MvArchive::ReadItems(const MvNameEncoding& nameEncoding)
         paths.push_back(ReadPathBytes(i, charsMayBeBytes));
         m_hasHardLinks = m_hasHardLinks || ReadIsHardLink(i);
     }
+    std::vector<std::pair<UInt32, std::string>> undecoded;
+    for (UInt32 i = 0; i < m_itemCount; ++i) {
+        if (!mvutf8::IsValid(paths[i])) {
+            undecoded.emplace_back(i, paths[i]);
+        }
+    }
     MvItemNameDecoder decoder(nameEncoding, legacyFormat);
     decoder.DecodeAll(paths);
     m_nameCharset = decoder.Charset();
+    m_nameGuess = decoder.Guess();
+    if (!m_nameGuess.IsSure()) {
+        m_undecodedNames = std::move(undecoded);
+    }
     auto items = std::make_shared<std::vector<MvArchiveItem>>();
     items->reserve(m_itemCount);
     for (UInt32 i = 0; i < m_itemCount; ++i) {
         items->emplace_back(i, ReadIsFolder(i), std::move(paths[i]));
     }
     m_items = std::move(items);
+}
+
+std::vector<std::string> MvArchive::UndecodedNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(m_undecodedNames.size());
+    for (const auto& name : m_undecodedNames) {
+        names.push_back(name.second);
+    }
+    return names;
+}
+
+void MvArchive::DecodeNamesAs(const std::string& charset)
+{
+    auto items = std::make_shared<std::vector<MvArchiveItem>>(*m_items);
+    std::vector<std::string> names = UndecodedNames();
+    MvItemNameDecoder decoder(MvNameEncoding{MvNameEncoding::Mode::Charset, charset}, true);
+    decoder.DecodeAll(names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const UInt32 index = m_undecodedNames[i].first;
+        MvArchiveItem& item = (*items)[index];
+        item = MvArchiveItem(index, item.IsFolder(), std::move(names[i]));
+    }
+    m_items = std::move(items);
+    m_nameCharset = charset;
 }
 
 std::string MvArchive::ReadPathBytes(UInt32 index, bool charsMayBeBytes) const
@@ -130,7 +171,20 @@ bool MvArchive::ReadIsHardLink(UInt32 index) const
 
 const MvArchiveItem* MvArchive::GetItem(UInt32 index) const
 {
+    if (m_streamed) {
+        if (!m_streamedItem || m_streamedItem->Index() != index) {
+            m_streamedItem.emplace(ReadItem(index));
+        }
+        return &*m_streamedItem;
+    }
     return index < m_items->size() ? &(*m_items)[index] : nullptr;
+}
+
+MvArchiveItem MvArchive::ReadItem(UInt32 index) const
+{
+    std::vector<std::string> path{ReadPathBytes(index, false)};
+    MvItemNameDecoder(m_nameEncoding, MvItemNameDecoder::IsLegacyFormat(m_format->Name())).DecodeAll(path);
+    return MvArchiveItem(index, ReadIsFolder(index), std::move(path.front()));
 }
 
 HRESULT MvArchive::ExtractAll(IArchiveExtractCallback* callback) const

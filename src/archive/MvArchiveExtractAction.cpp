@@ -18,10 +18,6 @@ namespace {
 
 namespace NResult = NArchive::NExtract::NOperationResult;
 
-// Unix mode bits travel in the upper half of kpidAttrib when this bit is set.
-constexpr UInt32 kAttribUnixExtension = 0x8000;
-constexpr UInt32 kExecuteBits = 0111;
-
 void AppendComponents(std::string_view part, std::vector<std::string>& components)
 {
     std::size_t start = 0;
@@ -86,12 +82,18 @@ HRESULT MvArchiveExtractAction::Run()
     }
     if (m_ownTree) {
         if (result == S_OK) {
-            m_ownTree->ApplyFolderTimes();
-        } else {
+            result = m_ownTree->Finish();
+        }
+        if (result != S_OK) {
             m_ownTree->RemoveAll();
         }
     }
     return result;
+}
+
+std::vector<MvDeferredLinks::LeftOut> MvArchiveExtractAction::LeftOutLinks() const
+{
+    return m_ownTree ? m_ownTree->LeftOutLinks() : std::vector<MvDeferredLinks::LeftOut>();
 }
 
 HRESULT MvArchiveExtractAction::QueryInterface(const GUID& iid, void** out)
@@ -121,6 +123,27 @@ std::vector<std::string> MvArchiveExtractAction::TargetComponents(std::string_vi
     return components;
 }
 
+void MvArchiveExtractAction::DropLeadingFolder(std::vector<std::string>& components) const
+{
+    if (!m_leadingFolder.empty() && !components.empty() && components[0] == m_leadingFolder) {
+        components.erase(components.begin());
+    }
+}
+
+std::vector<std::string> MvArchiveExtractAction::DestinationComponents(const MvArchiveItem& item) const
+{
+    std::vector<std::string> components = TargetComponents(item);
+    DropLeadingFolder(components);
+    return components;
+}
+
+std::vector<std::string> MvArchiveExtractAction::DestinationComponents(std::string_view path) const
+{
+    std::vector<std::string> components = TargetComponents(path);
+    DropLeadingFolder(components);
+    return components;
+}
+
 std::string MvArchiveExtractAction::JoinBelowDestination(const std::vector<std::string>& components,
                                                          std::size_t count) const
 {
@@ -137,6 +160,8 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
     return MvBoundaryGuard([&]() -> HRESULT {
         // An item the library never reported on did not arrive whole.
         DiscardPending();
+        m_currentItem = index;
+        m_hasCurrentItem = true;
         if (askExtractMode == NArchive::NExtract::NAskMode::kSkip) {
             return S_OK;
         }
@@ -144,18 +169,9 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
         if (item == nullptr) {
             return E_FAIL;
         }
-        const std::vector<std::string> components = TargetComponents(*item);
+        const std::vector<std::string> components = DestinationComponents(*item);
         if (item->IsFolder()) {
-            const HRESULT made = m_tree->EnsureFolders(components, components.size());
-            if (made == S_OK) {
-                MvPropVariant time;
-                // A time the reader cannot read is left out, as for an item
-                // stored without one: the folder itself is all there.
-                if (m_archive->ReadProperty(index, kpidMTime, &time) == S_OK && time.vt == VT_FILETIME) {
-                    m_tree->AddFolderTime(JoinBelowDestination(components, components.size()), time.filetime);
-                }
-            }
-            return made;
+            return BeginFolder(index, components);
         }
         if (components.empty()) {
             // Only skipped components: it would be the destination folder itself.
@@ -168,22 +184,40 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
         if (m_delegate != nullptr) {
             m_delegate->ItemStarted(*item);
         }
-        return BeginFile(index, JoinBelowDestination(components, components.size()), outStream);
+        return BeginNonFolder(index, components, outStream);
     });
 }
 
-HRESULT MvArchiveExtractAction::BeginFile(UInt32 index, const std::string& target,
-                                          ISequentialOutStream** outStream)
+HRESULT MvArchiveExtractAction::BeginFolder(UInt32 index, const std::vector<std::string>& components)
 {
+    const HRESULT made = m_tree->EnsureFolders(components, components.size());
+    if (made != S_OK || components.empty()) {
+        return made;
+    }
+    MvPropVariant time;
+    // A time the reader cannot read is left out, as for an item stored
+    // without one: the folder itself is all there.
+    if (m_archive->ReadProperty(index, kpidMTime, &time) == S_OK && time.vt == VT_FILETIME) {
+        m_tree->AddFolderTime(JoinBelowDestination(components, components.size()), time.filetime);
+    }
+    MvItemMode mode;
+    const HRESULT modeRead = MvItemMode::Read(*m_archive, index, mode);
+    if (modeRead != S_OK) {
+        return modeRead;
+    }
+    if (mode.GetKind() == MvItemMode::Kind::Folder) {
+        m_tree->AddFolderMode(components, mode.PermissionsFor(MvItemMode::Kind::Folder, 0));
+    }
+    return S_OK;
+}
+
+HRESULT MvArchiveExtractAction::BeginNonFolder(UInt32 index, const std::vector<std::string>& components,
+                                               ISequentialOutStream** outStream)
+{
+    const std::string target = JoinBelowDestination(components, components.size());
     m_pending = PendingFile();
     m_pending.target = target;
-    MvPropVariant value;
-    // A time the reader cannot read is left out, as for an item stored
-    // without one: the file's content and mode are what the run guards.
-    if (m_archive->ReadProperty(index, kpidMTime, &value) == S_OK && value.vt == VT_FILETIME) {
-        m_pending.hasTime = true;
-        m_pending.modified = value.filetime;
-    }
+    ReadFileTime(index);
     // The opening already knows whether any item is a hard link; most
     // archives have none, and then no item is asked.
     if (m_archive->HasHardLinks()) {
@@ -196,12 +230,42 @@ HRESULT MvArchiveExtractAction::BeginFile(UInt32 index, const std::string& targe
             return BeginHardLink(linkTarget, target);
         }
     }
-    UInt32 mode = 0;
-    const HRESULT modeRead = ReadFileMode(index, mode);
-    if (modeRead != S_OK) {
-        return modeRead;
+    MvItemMode mode;
+    HRESULT result = MvItemMode::Read(*m_archive, index, mode);
+    if (result != S_OK) {
+        return result;
     }
-    const unsigned permissions = 0666u | (mode & kExecuteBits);
+    // Some readers tell a link by its mode, some by its target alone; the
+    // target told as a property is taken before the item's data.
+    std::string linkTarget;
+    result = ReadSymbolicLink(index, linkTarget);
+    if (result != S_OK) {
+        return result;
+    }
+    if (mode.IsSymbolicLink() || !linkTarget.empty()) {
+        m_pending.link.target = linkTarget;
+        return BeginSymbolicLink(index, components, outStream);
+    }
+    return BeginFile(mode, target, outStream);
+}
+
+void MvArchiveExtractAction::ReadFileTime(UInt32 index)
+{
+    MvPropVariant value;
+    // A time the reader cannot read is left out, as for an item stored
+    // without one: the file's content and mode are what the run guards.
+    if (m_archive->ReadProperty(index, kpidMTime, &value) == S_OK && value.vt == VT_FILETIME) {
+        m_pending.hasTime = true;
+        m_pending.modified = value.filetime;
+    }
+}
+
+HRESULT MvArchiveExtractAction::BeginFile(const MvItemMode& mode, const std::string& target,
+                                          ISequentialOutStream** outStream)
+{
+    // The file is created with the stored rwx bits, which the open reduces
+    // by the umask; set-id and sticky bits are never among them.
+    const unsigned permissions = mode.PermissionsFor(MvItemMode::Kind::File, 0666);
 
     // A new file is written in place; a file that was there is replaced only
     // when the item is complete.
@@ -222,6 +286,39 @@ HRESULT MvArchiveExtractAction::BeginFile(UInt32 index, const std::string& targe
     m_hasPending = true;
     // The library gets a reference of its own; the pending item keeps one.
     *outStream = MvComRef<MvFileOutStream>(m_pending.stream.Get()).Detach();
+    return S_OK;
+}
+
+HRESULT MvArchiveExtractAction::BeginSymbolicLink(UInt32 index, const std::vector<std::string>& components,
+                                                  ISequentialOutStream** outStream)
+{
+    MvDeferredLinks::Link& link = m_pending.link;
+    link.index = index;
+    link.components = components;
+    // An empty regular file holds the link's place until the end of the run,
+    // so nothing later can go through the link, nor through what it replaces.
+    const std::string& target = m_pending.target;
+    const int placeholder = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat status;
+    if (placeholder != -1) {
+        const int statted = ::fstat(placeholder, &status);
+        const int error = errno;
+        ::close(placeholder);
+        m_tree->AddFile(target);
+        if (statted != 0) {
+            return MvResultFromErrno(error);
+        }
+        link.placeholderMade = true;
+    } else if (errno != EEXIST || ::lstat(target.c_str(), &status) != 0) {
+        return MvResultFromErrno(errno);
+    }
+    link.device = status.st_dev;
+    link.inode = status.st_ino;
+    m_pending.written = link.placeholderMade ? target : std::string();
+    m_pending.isLink = true;
+    m_pending.linkText = MvComRef<MvLinkTextStream>(new MvLinkTextStream());
+    m_hasPending = true;
+    *outStream = MvComRef<MvLinkTextStream>(m_pending.linkText.Get()).Detach();
     return S_OK;
 }
 
@@ -268,43 +365,22 @@ HRESULT MvArchiveExtractAction::ReadHardLink(UInt32 index, std::string& linkTarg
     return result;
 }
 
-HRESULT MvArchiveExtractAction::ReadFileMode(UInt32 index, UInt32& mode) const
+HRESULT MvArchiveExtractAction::ReadSymbolicLink(UInt32 index, std::string& linkTarget) const
 {
-    // Only the execute bits of a stored mode are kept; set-id and sticky bits
-    // never are, and the file-creation mask applies as to any new file. A
-    // mode the reader cannot read fails the step rather than lose those bits.
-    mode = 0;
+    linkTarget.clear();
     MvPropVariant value;
-    HRESULT result = m_archive->ReadProperty(index, kpidPosixAttrib, &value);
-    if (result != S_OK) {
-        return result;
+    const HRESULT result = m_archive->ReadProperty(index, kpidSymLink, &value);
+    if (result == S_OK && value.vt == VT_BSTR && value.bstrVal != nullptr) {
+        linkTarget = mvutf8::FromWide(value.bstrVal);
     }
-    if (value.vt == VT_UI4) {
-        mode = value.ulVal;
-    } else {
-        value.Clear();
-        result = m_archive->ReadProperty(index, kpidAttrib, &value);
-        if (result != S_OK) {
-            return result;
-        }
-        if (value.vt == VT_UI4 && (value.ulVal & kAttribUnixExtension) != 0) {
-            mode = value.ulVal >> 16;
-        }
-    }
-    // A mode of another type than a regular file (a folder's, a socket's, or
-    // type bits that name nothing, as in a damaged header) says nothing about
-    // this file's bits; `7z x` ignores it too.
-    if ((mode & S_IFMT) != S_IFREG) {
-        mode = 0;
-    }
-    return S_OK;
+    return result;
 }
 
 HRESULT MvArchiveExtractAction::BeginHardLink(const std::string& linkTarget, const std::string& target)
 {
     // The link's data is that of an earlier item of this run, found under the
     // same containment rule as every path; it becomes a link to that file.
-    const std::vector<std::string> components = TargetComponents(linkTarget);
+    const std::vector<std::string> components = DestinationComponents(linkTarget);
     const std::string source = JoinBelowDestination(components, components.size());
     if (components.empty() || m_completedFiles.count(source) == 0) {
         return MvResultFromErrno(ENOENT);
@@ -338,6 +414,13 @@ HRESULT MvArchiveExtractAction::CommitPending()
     m_hasPending = false;
     PendingFile pending = std::move(m_pending);
     m_pending = PendingFile();
+    if (pending.isLink) {
+        if (pending.link.target.empty()) {
+            pending.link.target = pending.linkText->Text();
+        }
+        m_tree->AddLink(std::move(pending.link));
+        return S_OK;
+    }
     if (pending.stream) {
         if (pending.hasTime) {
             timespec times[2];
@@ -346,10 +429,11 @@ HRESULT MvArchiveExtractAction::CommitPending()
         }
         pending.stream->Close();
     }
-    if (pending.written != pending.target && ::rename(pending.written.c_str(), pending.target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(pending.written.c_str());
-        return MvResultFromErrno(error);
+    if (pending.written != pending.target) {
+        const HRESULT moved = MoveIntoPlace(pending.written, pending.target);
+        if (moved != S_OK) {
+            return moved;
+        }
     }
     // Kept only where a hard link may need it: a set of every path would
     // cost more than the rest of the run's records on many small files.
@@ -357,6 +441,18 @@ HRESULT MvArchiveExtractAction::CommitPending()
         m_completedFiles.insert(pending.target);
     }
     return S_OK;
+}
+
+HRESULT MvArchiveExtractAction::MoveIntoPlace(const std::string& written, const std::string& target)
+{
+    HRESULT result = m_tree->KeepAside(target);
+    if (result == S_OK && ::rename(written.c_str(), target.c_str()) != 0) {
+        result = MvResultFromErrno(errno);
+    }
+    if (result != S_OK) {
+        ::unlink(written.c_str());
+    }
+    return result;
 }
 
 void MvArchiveExtractAction::DiscardPending()
@@ -368,7 +464,9 @@ void MvArchiveExtractAction::DiscardPending()
     if (m_pending.stream) {
         m_pending.stream->Close();
     }
-    ::unlink(m_pending.written.c_str());
+    if (!m_pending.written.empty()) {
+        ::unlink(m_pending.written.c_str());
+    }
     m_pending = PendingFile();
     NoteFailure(E_FAIL);
 }
@@ -401,18 +499,36 @@ HRESULT MvArchiveExtractAction::PrepareOperation(Int32 askExtractMode)
     });
 }
 
+Int32 MvArchiveExtractAction::ItemResult(Int32 opRes) const
+{
+    if ((opRes != NResult::kDataError && opRes != NResult::kCRCError) || !m_hasCurrentItem) {
+        return opRes;
+    }
+    // Most ciphers (7z's AES among them) carry no check value: a wrong key
+    // only shows as garbage that fails to decode or to match its checksum.
+    // In an encrypted item that is taken for the wrong password, which can be
+    // asked again, rather than for damage, which cannot be mended.
+    MvPropVariant encrypted;
+    if (m_archive->ReadProperty(m_currentItem, kpidEncrypted, &encrypted) == S_OK && encrypted.vt == VT_BOOL &&
+        encrypted.boolVal != VARIANT_FALSE) {
+        return NResult::kWrongPassword;
+    }
+    return opRes;
+}
+
 HRESULT MvArchiveExtractAction::SetOperationResult(Int32 opRes)
 {
     return MvBoundaryGuard([&]() -> HRESULT {
+        const Int32 result = ItemResult(opRes);
         HRESULT committed = S_OK;
-        if (opRes == NResult::kOK) {
+        if (result == NResult::kOK) {
             committed = CommitPending();
             NoteFailure(committed);
         } else {
             DiscardPending();
             NoteFailure(E_FAIL);
         }
-        const HRESULT answer = m_delegate ? m_delegate->SetOperationResult(opRes) : S_OK;
+        const HRESULT answer = m_delegate ? m_delegate->SetOperationResult(result) : S_OK;
         return committed != S_OK ? committed : answer;
     });
 }

@@ -13,6 +13,7 @@
 #include "engine/MvFileInStream.h"
 #include "engine/MvPropVariant.h"
 #include "engine/MvReaderDamage.h"
+#include "engine/MvResultCode.h"
 #include "engine/MvUtf8.h"
 #include "MvArchive.h"
 #include "MvArchiveOpener.h"
@@ -72,11 +73,20 @@ HRESULT MvArchiveOpenAction::Run()
     if (firstMissing) {
         NoteMissingVolume(first);
     }
+    // A file that is not there is no format's to judge.
+    struct stat status;
+    if (::stat(openPath.c_str(), &status) != 0) {
+        const HRESULT missing = MvResultCode::FromLastError();
+        m_volumes.NoteOpened(false);
+        return missing;
+    }
     const off_t openSize = RegularFileSize(openPath);
     if (openSize >= 0) {
         m_volumes.NoteHandedOut(m_openName, static_cast<std::uint64_t>(openSize));
     }
-    const HRESULT opened = MvArchiveOpener(*this).Open(openPath, &m_archive);
+    MvArchiveOpener opener(*this);
+    const HRESULT opened = opener.Open(openPath, &m_archive);
+    m_recognised = opened == S_OK || opener.Recognised();
     m_volumes.NoteOpened(opened == S_OK);
     return opened;
 }
@@ -113,6 +123,14 @@ HRESULT MvArchiveOpenAction::OpenAnotherReader(const MvArchive& first, std::uniq
 void MvArchiveOpenAction::BeginAttempt()
 {
     m_volumePaths.assign(1, m_folder + "/" + m_openName);
+    NoteHandedOut(m_volumePaths.front());
+}
+
+void MvArchiveOpenAction::NoteHandedOut(const std::string& path)
+{
+    if (std::find(m_filesHandedOut.begin(), m_filesHandedOut.end(), path) == m_filesHandedOut.end()) {
+        m_filesHandedOut.push_back(path);
+    }
 }
 
 bool MvArchiveOpenAction::SiblingExists(const std::string& name) const
@@ -193,6 +211,7 @@ HRESULT MvArchiveOpenAction::GetStream(const wchar_t* name, IInStream** inStream
         }
         m_volumes.NoteHandedOut(fileName, static_cast<std::uint64_t>(size));
         m_volumePaths.push_back(path);
+        NoteHandedOut(path);
         *inStream = stream.Detach();
         return S_OK;
     });

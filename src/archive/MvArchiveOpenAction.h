@@ -41,6 +41,8 @@ public:
     // What the opening learnt of the set's volumes: which one is missing or
     // cut short.
     const MvVolumeDiagnosis& Volumes() const { return m_volumes; }
+    // After Run failed: some format took the file for its own.
+    bool Recognised() const { return m_recognised; }
     // What a reader told of the archive while opening it.
     void NoteOpenDamage(const MvOpenDamage& damage);
     // Starts the volume list of one attempt to open the set with a format.
@@ -48,6 +50,10 @@ public:
     // The file-system paths of the volumes handed to the library in this
     // attempt, the first volume first.
     const std::vector<std::string>& VolumePaths() const { return m_volumePaths; }
+    // Every file this action handed out, over all attempts (a split set is
+    // joined before any format is tried), each once, the first volume first:
+    // the files the archive is made of.
+    const std::vector<std::string>& FilesHandedOut() const { return m_filesHandedOut; }
 
     MV_IUNKNOWN_FORWARDERS(MvArchiveOpenAction)
 
@@ -60,6 +66,7 @@ public:
     HRESULT CryptoGetTextPassword2(Int32* passwordIsDefined, BSTR* password) override;
 
 private:
+    void NoteHandedOut(const std::string& path);
     // Sets m_folder and m_openName from m_path.
     void SplitPath();
     bool SiblingExists(const std::string& name) const;
@@ -74,6 +81,8 @@ private:
     std::string m_folder;
     std::string m_openName;
     std::vector<std::string> m_volumePaths;
+    std::vector<std::string> m_filesHandedOut;
     MvVolumeDiagnosis m_volumes;
     MvNameEncoding m_nameEncoding;
+    bool m_recognised = false;
 };

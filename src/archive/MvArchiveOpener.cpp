@@ -16,6 +16,7 @@
 #include "MvArchiveOpenAction.h"
 #include "MvDecoderRoute.h"
 #include "MvLibarchiveInArchive.h"
+#include "MvNestedOpener.h"
 #include "MvVolumeName.h"
 
 namespace {
@@ -29,10 +30,6 @@ constexpr std::size_t kShortestSearchedSignature = 4;
 // file full of false hits costs a bounded number of opening attempts.
 constexpr std::size_t kHitsPerSignature = 4;
 constexpr std::size_t kMostCandidates = 32;
-
-// Extensions used for a format that the library lists under another one:
-// .tlz is the old name of a tar in an LZMA stream.
-const std::pair<const wchar_t*, const wchar_t*> kExtensionAliases[] = {{L"tlz", L"lzma"}};
 
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
@@ -96,6 +93,7 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
     // The slower ways only for a file that no format claimed at its start: a
     // damaged archive must not turn into something found inside it.
     const bool claimed = m_firstFailure != S_OK;
+    m_recognised = claimed;
     // A split file is also known by the name it was cut from (x.lzma.001).
     const std::string joinedName = m_firstVolume ? JoinedName(path) : std::string();
     if (result != S_OK && result != E_ABORT && !claimed) {
@@ -110,6 +108,7 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
         // hand out. A name that several formats share (x.img, x.iso) says
         // nothing certain, and a raw disk image is joined, as 7z does.
         const bool damagedSplitArchive = m_firstVolume && NamesOneFormat(joinedName);
+        m_recognised = damagedSplitArchive;
         IInStream* byName = m_firstVolume ? m_firstVolume.Get() : input.Get();
         if (result != S_OK && result != E_ABORT && !damagedSplitArchive) {
             result = OpenByExtension(byName, path, opened);
@@ -124,7 +123,26 @@ HRESULT MvArchiveOpener::Open(const std::string& path, MvArchive** out)
     if (result != S_OK) {
         return claimed && m_firstFailure != S_FALSE ? m_firstFailure : E_FAIL;
     }
-    const bool wholePlainFile = !m_firstVolume && opened.stream == input.Get() && m_action.VolumePaths().size() == 1;
+    // An archive inside the one item of a compressed file is what the file
+    // is made for (proj.tar.gz); extracted straight out of it, with one reader.
+    bool nested = false;
+    if (!opened.throughLibarchive && opened.stream == input.Get()) {
+        MvNestedOpener::Found inner;
+        const HRESULT found =
+            MvNestedOpener::Open(opened.format, opened.reader.Get(), input.Get(), opened.size, &m_action, inner);
+        if (found == E_ABORT) {
+            return found;
+        }
+        if (found == S_OK) {
+            opened.format = inner.format;
+            opened.reader = std::move(inner.reader);
+            nested = true;
+        }
+    }
+    // Another reader opens the file from its start, where a handler that
+    // began further in would not find the archive.
+    const bool wholePlainFile = !nested && !m_firstVolume && opened.stream == input.Get() && opened.start == 0 &&
+                                m_action.VolumePaths().size() == 1;
     // The joined stream of a split file is the file it was cut from: a
     // single-stream format names its item after that (x.lzma.001 gives x).
     const bool joined = m_firstVolume && opened.stream == input.Get();
@@ -215,6 +233,16 @@ HRESULT MvArchiveOpener::OpenFurtherIn(IInStream* stream, Opened& opened)
         if (!candidate.format->MatchSignature(part.Get())) {
             continue;
         }
+        // A self-extracting ZIP counts its stub in its offsets (zip -A); its
+        // handler reads those on the whole file, as 7z does, and finds the
+        // stub's size itself. A stub the offsets do not count needs the part
+        // behind it alone.
+        if ((candidate.format->Flags() & MvArchiveFormat::kUseGlobalOffset) != 0) {
+            const HRESULT whole = TryFormat(candidate.format, stream, opened, candidate.start);
+            if (whole == S_OK || whole == E_ABORT) {
+                return whole;
+            }
+        }
         const HRESULT result = TryFormat(candidate.format, part.Get(), opened);
         if (result == S_OK || result == E_ABORT) {
             return result;
@@ -233,13 +261,7 @@ std::string MvArchiveOpener::JoinedName(const std::string& firstVolumePath)
 
 std::wstring MvArchiveOpener::ListedExtension(const std::string& path)
 {
-    std::wstring extension = ExtensionOf(mvutf8::ToWide(path));
-    for (const auto& [alias, listed] : kExtensionAliases) {
-        if (EqualsIgnoringCase(extension, alias)) {
-            extension = listed;
-        }
-    }
-    return extension;
+    return MvArchiveFormat::ListedExtension(ExtensionOf(mvutf8::ToWide(path)));
 }
 
 bool MvArchiveOpener::FormatListsExtension(const MvArchiveFormat& format, const std::wstring& extension)
@@ -293,10 +315,10 @@ HRESULT MvArchiveOpener::OpenFallback(IInStream* stream, Opened& opened)
     return TryFormat(formats[fallback].get(), stream, opened);
 }
 
-HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened)
+HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened, UInt64 start)
 {
     m_action.BeginAttempt();
-    stream->Seek(0, kMvSeekSet, nullptr);
+    stream->Seek(static_cast<Int64>(start), kMvSeekSet, nullptr);
     IInArchive* created = nullptr;
     MvOpenDamage damage;
     const HRESULT result = MvArchiveEngine::Instance().OpenWithFormat(stream, format, &m_action, &created, &damage);
@@ -306,17 +328,12 @@ HRESULT MvArchiveOpener::TryFormat(const MvArchiveFormat* format, IInStream* str
     }
     MvComRef<IInArchive> reader = MvComRef<IInArchive>::Adopt(created);
     const bool rarDecoders = MvArchiveEngine::Instance().HasRarDecoders();
-    opened.throughLibarchive = false;
-    if (MvDecoderRoute::Choose(*format, reader.Get(), rarDecoders) == MvDecoderRoute::Decoder::Libarchive) {
-        opened.throughLibarchive = true;
-        const auto kind = MvDecoderRoute::IsRar(format->Name())
-                              ? MvLibarchiveInArchive::Kind::Rar
-                              : MvLibarchiveInArchive::Kind::LibraryLacksMethods;
-        reader = MvComRef<IInArchive>(new MvLibarchiveInArchive(reader.Get(), m_action.VolumePaths(), kind));
-    }
+    reader = MvDecoderRoute::Route(*format, std::move(reader), m_action.VolumePaths(), rarDecoders,
+                                   opened.throughLibarchive);
     opened.format = format;
     opened.reader = std::move(reader);
     opened.size = MvStreamSize(stream);
     opened.stream = stream;
+    opened.start = start;
     return S_OK;
 }

@@ -27,6 +27,9 @@ public:
 
     // path is the set's first volume; on success *out is a new archive.
     HRESULT Open(const std::string& path, MvArchive** out);
+    // After Open failed: some format took the file for its own (a damaged
+    // archive rather than a file that is no archive at all).
+    bool Recognised() const { return m_recognised; }
 
 private:
     struct Opened {
@@ -36,6 +39,8 @@ private:
         UInt64 size = 0;
         // What it was opened on; compared only, never used.
         const IInStream* stream = nullptr;
+        // Where in stream the handler began.
+        UInt64 start = 0;
         // The library's reader stands behind libarchive's.
         bool throughLibarchive = false;
     };
@@ -45,7 +50,9 @@ private:
     HRESULT OpenFurtherIn(IInStream* stream, Opened& opened);
     HRESULT OpenByExtension(IInStream* stream, const std::string& path, Opened& opened);
     HRESULT OpenFallback(IInStream* stream, Opened& opened);
-    HRESULT TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened);
+    // Opens stream with format from start on (where the archive begins when
+    // the handler reads the whole file).
+    HRESULT TryFormat(const MvArchiveFormat* format, IInStream* stream, Opened& opened, UInt64 start = 0);
 
     // The name a split file was cut from: x.7z for x.7z.001.
     static std::string JoinedName(const std::string& firstVolumePath);
@@ -63,4 +70,5 @@ private:
     // The result of the first format that matched by content and failed: the
     // best explanation when nothing opens.
     HRESULT m_firstFailure = S_OK;
+    bool m_recognised = false;
 };

@@ -1,6 +1,12 @@
 #include "MvDecoderRoute.h"
 
+#include <sstream>
+
 #include "engine/MvArchiveFormat.h"
+#include "engine/MvBstr.h"
+#include "engine/MvPropVariant.h"
+#include "MvCpioLinkInArchive.h"
+#include "MvLibarchiveInArchive.h"
 #include "MvUnsupportedMethodProbe.h"
 
 namespace {
@@ -9,6 +15,25 @@ namespace {
 // items name a compression method each. Formats without methods (tar, cpio,
 // ar, ISO) or with the method in an outer stream never lack one item by item.
 const wchar_t* const kStandInFormats[] = {L"7z", L"zip", L"Xar", L"Lzh", L"Cab"};
+
+std::wstring TextProperty(IInArchive* reader, UInt32 index, PROPID id)
+{
+    MvPropVariant value;
+    reader->GetProperty(index, id, &value);
+    return value.vt == VT_BSTR && value.bstrVal != nullptr ? mvcom::BstrToWString(value.bstrVal) : std::wstring();
+}
+
+bool HasToken(const std::wstring& text, const wchar_t* wanted)
+{
+    std::wistringstream tokens(text);
+    std::wstring token;
+    while (tokens >> token) {
+        if (token == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -27,11 +52,34 @@ bool MvDecoderRoute::LibarchiveMayStandIn(const std::wstring& formatName)
     return false;
 }
 
+bool MvDecoderRoute::MisreadsTarMember(IInArchive* reader, UInt32 index)
+{
+    const std::wstring characteristics = TextProperty(reader, index, kpidCharacts);
+    return HasToken(characteristics, L"SPARSE") ||
+           (HasToken(characteristics, L"GNU") && HasToken(characteristics, L"PREFIX")) ||
+           TextProperty(reader, index, kpidComment).find(L"GNU.sparse.") != std::wstring::npos;
+}
+
+bool MvDecoderRoute::MisreadsTar(IInArchive* reader)
+{
+    UInt32 count = 0;
+    reader->GetNumberOfItems(&count);
+    for (UInt32 i = 0; i < count; ++i) {
+        if (MisreadsTarMember(reader, i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 MvDecoderRoute::Decoder MvDecoderRoute::Choose(const std::wstring& formatName, bool rarDecodersLoaded,
-                                               bool libraryLacksMethods)
+                                               bool libraryLacksMethods, bool libraryMisreadsTar)
 {
     if (IsRar(formatName)) {
         return rarDecodersLoaded ? Decoder::Library : Decoder::Libarchive;
+    }
+    if (formatName == L"tar") {
+        return libraryMisreadsTar ? Decoder::Libarchive : Decoder::Library;
     }
     return libraryLacksMethods && LibarchiveMayStandIn(formatName) ? Decoder::Libarchive : Decoder::Library;
 }
@@ -43,5 +91,33 @@ MvDecoderRoute::Decoder MvDecoderRoute::Choose(const MvArchiveFormat& format, II
     // The probe costs a start of decoding; only where its answer can matter.
     const bool lacks =
         !IsRar(name) && LibarchiveMayStandIn(name) && MvUnsupportedMethodProbe::LibraryLacksMethods(reader);
-    return Choose(name, rarDecodersLoaded, lacks);
+    const bool misread = name == L"tar" && MisreadsTar(reader);
+    return Choose(name, rarDecodersLoaded, lacks, misread);
+}
+
+MvComRef<IInArchive> MvDecoderRoute::Route(const MvArchiveFormat& format, MvComRef<IInArchive> reader,
+                                           const std::vector<std::string>& volumePaths, bool rarDecodersLoaded,
+                                           bool& throughLibarchive)
+{
+    throughLibarchive = false;
+    const std::wstring name = format.Name();
+    if (Choose(format, reader.Get(), rarDecodersLoaded) == Decoder::Library) {
+        if (name == L"Cpio") {
+            return MvCpioLinkInArchive::For(reader.Get());
+        }
+        return reader;
+    }
+    if (name == L"tar") {
+        // Only where libarchive lists the same members: a tar further in
+        // a file, or one that libarchive reads otherwise, stays the library's.
+        MvComRef<IInArchive> whole = MvLibarchiveInArchive::ForMisreadTar(reader.Get(), volumePaths, MisreadsTarMember);
+        throughLibarchive = whole.Get() != nullptr;
+        if (throughLibarchive) {
+            return whole;
+        }
+        return reader;
+    }
+    throughLibarchive = true;
+    const auto kind = IsRar(name) ? MvLibarchiveInArchive::Kind::Rar : MvLibarchiveInArchive::Kind::LibraryLacksMethods;
+    return MvComRef<IInArchive>(new MvLibarchiveInArchive(reader.Get(), volumePaths, kind));
 }

@@ -1,6 +1,7 @@
 #include "MvExtractDestination.h"
 
 #include <cerrno>
+#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -52,7 +53,18 @@ std::string MvExtractDestination::Stem(const std::string& fileName)
         return volume.SetStem();
     }
     const std::size_t dot = fileName.find_last_of('.');
-    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    // A compressed tarball is named after what it holds: proj.tar.gz gives proj.
+    const std::size_t tar = stem.size() > 4 ? stem.size() - 4 : std::string::npos;
+    if (tar != std::string::npos && strcasecmp(stem.c_str() + tar, ".tar") == 0) {
+        return stem.substr(0, tar);
+    }
+    return stem;
+}
+
+std::string MvExtractDestination::ArchiveStem(const std::string& archivePath)
+{
+    return Stem(FileNameOf(archivePath));
 }
 
 std::string MvExtractDestination::Base(const std::string& archivePath)
@@ -66,7 +78,7 @@ std::string MvExtractDestination::Base(const std::string& archivePath)
     }
     const std::size_t slash = absolute.find_last_of('/');
     const std::string folder = absolute.substr(0, slash);
-    const std::string stem = Stem(FileNameOf(absolute));
+    const std::string stem = ArchiveStem(absolute);
     return stem.empty() ? folder : folder + "/" + stem;
 }
 

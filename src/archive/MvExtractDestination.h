@@ -12,6 +12,9 @@ public:
     // The file name without its last extension; "." and ".." stay whole. A
     // volume of a multi-volume set gives the set's name (x.part2.rar -> x).
     static std::string Stem(const std::string& fileName);
+    // The stem of the archive's own file name: the name of the new folder
+    // beside it before any "_1", "_2" ...
+    static std::string ArchiveStem(const std::string& archivePath);
     // The archive's folder joined with the stem (no "/" added for an empty
     // stem). A relative archive path is taken from the working folder.
     static std::string Base(const std::string& archivePath);

@@ -1,9 +1,6 @@
 #include "MvExtractPlan.h"
 
 #include <algorithm>
-#include <cctype>
-#include <numeric>
-#include <sstream>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,12 +13,6 @@
 
 namespace {
 
-// Besides its packed bytes, each item costs the making of its file: counted
-// as this many packed bytes, so that thousands of small items share out
-// evenly too.
-constexpr std::uint64_t kItemCost = 4096;
-// An LZMA coder whose dictionary the method text does not tell.
-constexpr std::uint64_t kUnknownDictionary = 64u << 20;
 
 // Groups of units that must stay in one share.
 class UnitGroups {
@@ -95,62 +86,11 @@ std::string Join(const std::vector<std::string>& components, std::size_t count)
     return path;
 }
 
-// "24" is 2^24 bytes; "1536k", "64m", "1g" and "300b" are amounts.
-std::uint64_t ParseSize(const std::string& text)
-{
-    std::size_t digits = 0;
-    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) {
-        ++digits;
-    }
-    if (digits == 0 || digits > 12) {
-        return 0;
-    }
-    const std::uint64_t value = std::stoull(text.substr(0, digits));
-    const std::string suffix = text.substr(digits);
-    if (suffix.empty()) {
-        return value < 64 ? std::uint64_t(1) << value : value;
-    }
-    switch (suffix.size() == 1 ? std::tolower(static_cast<unsigned char>(suffix[0])) : 0) {
-    case 'b':
-        return value;
-    case 'k':
-        return value << 10;
-    case 'm':
-        return value << 20;
-    case 'g':
-        return value << 30;
-    default:
-        return 0;
-    }
-}
-
 }  // namespace
 
 std::uint64_t MvExtractPlan::DictionaryOfMethod(const std::string& method)
 {
-    std::uint64_t largest = 0;
-    std::istringstream coders(method);
-    std::string coder;
-    while (coders >> coder) {
-        std::vector<std::string> parts;
-        std::istringstream fields(coder);
-        for (std::string field; std::getline(fields, field, ':');) {
-            parts.push_back(field);
-        }
-        std::string name = parts.empty() ? std::string() : parts[0];
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-        if (name == "LZMA" || name == "LZMA2") {
-            const std::uint64_t size = parts.size() > 1 ? ParseSize(parts[1]) : 0;
-            largest = std::max(largest, size != 0 ? size : kUnknownDictionary);
-        } else if (name == "PPMD") {
-            for (const std::string& part : parts) {
-                if (part.compare(0, 3, "mem") == 0) {
-                    largest = std::max(largest, ParseSize(part.substr(3)));
-                }
-            }
-        }
-    }
-    return largest;
+    return MvDecodeCostModel::DictionaryOfMethod(method);
 }
 
 // What the items of an archive tell about sharing them out. A unit is a 7z
@@ -161,7 +101,7 @@ struct MvExtractPlan::ItemSurvey {
     UnitGroups groups;
     std::vector<UInt32> unitOfItem;
     std::vector<std::uint64_t> itemSize;
-    std::vector<std::uint64_t> unitLoad;
+    std::vector<MvDecodeCostModel::Unit> units;
     std::unordered_map<UInt32, UInt32> unitOfBlock;
     // Per block: the memory its decoder needs, the dictionary or the block's
     // unpacked size, whichever is smaller.
@@ -176,7 +116,7 @@ struct MvExtractPlan::ItemSurvey {
 // Units that must stay in one share, each group's items in archive order.
 struct MvExtractPlan::ItemGroups {
     std::vector<std::vector<UInt32>> items;
-    std::vector<std::uint64_t> load;
+    std::vector<MvDecodeCostModel::Group> units;
 };
 
 MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits)
@@ -188,7 +128,7 @@ MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits
     }
     const bool sevenZip = archive.Format()->Name() == L"7z";
     ItemSurvey survey(archive.ItemCount());
-    if (!SurveyItems(archive, sevenZip, survey) || FileStandsWhereFolderIs(survey)) {
+    if (!SurveyItems(archive, sevenZip, survey)) {
         return plan;
     }
     if (sevenZip && survey.unitOfBlock.size() < 2) {
@@ -197,13 +137,23 @@ MvExtractPlan MvExtractPlan::Make(const MvArchive& archive, const Limits& limits
     if (limits.readers == 0 && survey.packedTotal < limits.minimumPackedSize) {
         return plan;
     }
+    // The paths last: the archives that keep one reader anyway need not pay for them.
+    if (!SurveyPaths(archive, survey) || FileStandsWhereFolderIs(survey)) {
+        return plan;
+    }
     readers = FitDecoderMemory(survey, readers);
     const ItemGroups groups = GroupItems(survey);
     readers = static_cast<unsigned>(std::min<std::size_t>(readers, groups.items.size()));
     if (readers < 2) {
         return plan;
     }
-    plan.ShareOut(survey, groups, readers);
+    const MvDecodeCostModel model(limits.cores != 0 ? limits.cores : std::max(1u, std::thread::hardware_concurrency()));
+    // Readers asked for are given, balanced by time, even where one would be faster.
+    const MvDecodeCostModel::Choice choice =
+        limits.readers == 0 ? model.Choose(groups.units, readers) : model.Share(groups.units, readers);
+    if (choice.readers >= 2) {
+        plan.ShareOut(survey, groups, choice);
+    }
     return plan;
 }
 
@@ -225,11 +175,18 @@ unsigned MvExtractPlan::ReadersWanted(const MvArchive& archive, const Limits& li
 bool MvExtractPlan::SurveyItems(const MvArchive& archive, bool sevenZip, ItemSurvey& survey)
 {
     for (UInt32 index = 0; index < archive.ItemCount(); ++index) {
-        const MvArchiveItem* item = archive.GetItem(index);
-        if (item == nullptr) {
+        if (!SurveyItem(archive, index, sevenZip, survey)) {
             return false;
         }
-        if (!SurveyItem(archive, index, sevenZip, survey)) {
+    }
+    return true;
+}
+
+bool MvExtractPlan::SurveyPaths(const MvArchive& archive, ItemSurvey& survey)
+{
+    for (UInt32 index = 0; index < archive.ItemCount(); ++index) {
+        const MvArchiveItem* item = archive.GetItem(index);
+        if (item == nullptr) {
             return false;
         }
         NoteItemPath(*item, survey.unitOfItem[index], survey);
@@ -249,28 +206,32 @@ bool MvExtractPlan::SurveyItem(const MvArchive& archive, UInt32 index, bool seve
     }
     survey.itemSize[index] = unpacked;
     survey.packedTotal += packed;
+    const auto found = hasBlock ? survey.unitOfBlock.find(block) : survey.unitOfBlock.end();
     UInt32 unit;
-    if (hasBlock) {
-        const auto found = survey.unitOfBlock.find(block);
-        if (found == survey.unitOfBlock.end()) {
-            std::string method;
-            if (!ReadMethod(archive, index, method)) {
-                return false;
-            }
-            unit = survey.groups.Add();
-            survey.unitLoad.push_back(0);
+    if (found == survey.unitOfBlock.end()) {
+        // A block's method is the same for all its items; a ZIP item has its own.
+        std::string method;
+        if (!ReadMethod(archive, index, method)) {
+            return false;
+        }
+        unit = survey.groups.Add();
+        survey.units.emplace_back();
+        survey.units.back().method = method;
+        if (hasBlock) {
             survey.unitOfBlock.emplace(block, unit);
             survey.blockDictionary[block] = DictionaryOfMethod(method);
-        } else {
-            unit = found->second;
         }
-        survey.blockUnpacked[block] += unpacked;
     } else {
-        unit = survey.groups.Add();
-        survey.unitLoad.push_back(0);
+        unit = found->second;
+    }
+    if (hasBlock) {
+        survey.blockUnpacked[block] += unpacked;
     }
     survey.unitOfItem[index] = unit;
-    survey.unitLoad[unit] += packed + kItemCost;
+    MvDecodeCostModel::Unit& costs = survey.units[unit];
+    costs.packed += packed;
+    costs.unpacked += unpacked;
+    costs.items += 1;
     return true;
 }
 
@@ -318,42 +279,34 @@ MvExtractPlan::ItemGroups MvExtractPlan::GroupItems(ItemSurvey& survey)
 {
     ItemGroups groups;
     std::unordered_map<UInt32, std::size_t> groupOfRoot;
-    std::vector<bool> unitCounted(survey.unitLoad.size(), false);
+    std::vector<bool> unitCounted(survey.units.size(), false);
     for (UInt32 index = 0; index < survey.unitOfItem.size(); ++index) {
         const UInt32 unit = survey.unitOfItem[index];
         const auto [found, added] = groupOfRoot.emplace(survey.groups.Find(unit), groups.items.size());
         if (added) {
             groups.items.emplace_back();
-            groups.load.push_back(0);
+            groups.units.emplace_back();
         }
         groups.items[found->second].push_back(index);
         if (!unitCounted[unit]) {
             unitCounted[unit] = true;
-            groups.load[found->second] += survey.unitLoad[unit];
+            groups.units[found->second].push_back(survey.units[unit]);
         }
     }
     return groups;
 }
 
-void MvExtractPlan::ShareOut(const ItemSurvey& survey, const ItemGroups& groups, unsigned readers)
+void MvExtractPlan::ShareOut(const ItemSurvey& survey, const ItemGroups& groups,
+                             const MvDecodeCostModel::Choice& choice)
 {
-    // The largest first, each onto the share with the least so far.
-    std::vector<std::size_t> order(groups.items.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return groups.load[a] > groups.load[b]; });
-    m_shares.assign(readers, {});
-    std::vector<std::uint64_t> shareLoad(readers, 0);
-    for (const std::size_t group : order) {
-        const std::size_t share = static_cast<std::size_t>(
-            std::min_element(shareLoad.begin(), shareLoad.end()) - shareLoad.begin());
-        shareLoad[share] += groups.load[group];
+    m_decoderThreads = choice.decoderThreads;
+    m_shares.assign(choice.shares.size(), {});
+    m_shareSizes.assign(choice.shares.size(), 0);
+    for (std::size_t share = 0; share < choice.shares.size(); ++share) {
         auto& items = m_shares[share];
-        items.insert(items.end(), groups.items[group].begin(), groups.items[group].end());
-    }
-    m_shareSizes.assign(readers, 0);
-    for (std::size_t share = 0; share < readers; ++share) {
-        auto& items = m_shares[share];
+        for (const std::size_t group : choice.shares[share]) {
+            items.insert(items.end(), groups.items[group].begin(), groups.items[group].end());
+        }
         std::sort(items.begin(), items.end());
         for (const UInt32 index : items) {
             m_shareSizes[share] += survey.itemSize[index];

@@ -10,6 +10,8 @@
 #include "MvExtractPlan.h"
 #include "MvExtractSessionDelegate.h"
 #include "MvExtractedTree.h"
+#include "MvSingleTopFolder.h"
+#include "MvNameEncodingQuestion.h"
 
 #include <algorithm>
 #include <system_error>
@@ -80,7 +82,7 @@ void MvExtractSession::SetDestination(std::string folder)
 MvExtractSession::Verdict MvExtractSession::Run()
 {
     const std::unique_ptr<MvArchive> archive = Open();
-    if (archive != nullptr && CreateDestination()) {
+    if (archive != nullptr && SettleNameEncoding(*archive) && CreateDestination()) {
         Extract(*archive);
     }
     if (m_verdict.Get() != Verdict::Succeeded) {
@@ -93,18 +95,67 @@ MvExtractSession::Verdict MvExtractSession::Run()
 
 std::unique_ptr<MvArchive> MvExtractSession::Open()
 {
-    if (m_cancelRequested) {
+    for (;;) {
+        if (m_cancelRequested) {
+            m_verdict.Finish(Verdict::Cancelled, E_ABORT);
+            return nullptr;
+        }
+        // Whether this opening handed out a password.
+        m_readers.BeginAttempt();
+        const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(m_archivePath, this));
+        action->SetNameEncoding(m_nameEncoding);
+        const HRESULT opened = action->Run();
+        std::unique_ptr<MvArchive> archive(action->GetArchive());
+        m_archiveFiles = action->FilesHandedOut();
+        if (IsWrongHeaderPassword(opened, action->Volumes())) {
+            // Asked again, as after a wrong password for the items.
+            m_password.Forget();
+            if (AskAgainAfterWrongPassword()) {
+                continue;
+            }
+            m_verdict.FinishWithoutPassword(opened, m_cancelRequested);
+            return nullptr;
+        }
+        if (m_verdict.DecideOpening(opened, m_cancelRequested, m_password.IsRefused(), action->Volumes(),
+                                    action->Recognised())) {
+            return nullptr;
+        }
+        return archive;
+    }
+}
+
+bool MvExtractSession::IsWrongHeaderPassword(HRESULT opened, const MvVolumeDiagnosis& volumes) const
+{
+    // Only a reader that took the file for its own asks for a password, and
+    // one that then refuses it has found headers the password does not
+    // decrypt: the library cannot tell a wrong password from damage there. A
+    // set that lacks a volume, or has one cut short, fails for that instead.
+    return opened != S_OK && opened != E_ABORT && !m_cancelRequested && !m_password.IsRefused() &&
+           m_readers.PasswordWasGiven() && volumes.Missing().empty() && volumes.Cut().empty();
+}
+
+bool MvExtractSession::SettleNameEncoding(MvArchive& archive)
+{
+    if (m_nameEncoding.mode != MvNameEncoding::Mode::Auto || archive.NameGuess().IsSure()) {
+        return true;
+    }
+    const MvNameEncodingQuestion question(archive.NameCharset(), archive.NameGuess().Candidates(),
+                                          archive.UndecodedNames());
+    const std::optional<std::string> charset = m_nameCharset.Ask([this, &question] {
+        if (m_delegate == nullptr) {
+            m_nameCharset.Give(question.Guess());
+        } else {
+            m_delegate->NameEncodingNeeded(*this, question);
+        }
+    });
+    if (!charset || m_cancelRequested) {
         m_verdict.Finish(Verdict::Cancelled, E_ABORT);
-        return nullptr;
+        return false;
     }
-    const MvComRef<MvArchiveOpenAction> action(new MvArchiveOpenAction(m_archivePath, this));
-    action->SetNameEncoding(m_nameEncoding);
-    const HRESULT opened = action->Run();
-    std::unique_ptr<MvArchive> archive(action->GetArchive());
-    if (m_verdict.DecideOpening(opened, m_cancelRequested, m_password.IsRefused(), action->Volumes())) {
-        return nullptr;
+    if (*charset != archive.NameCharset()) {
+        archive.DecodeNamesAs(*charset);
     }
-    return archive;
+    return true;
 }
 
 bool MvExtractSession::CreateDestination()
@@ -131,6 +182,11 @@ bool MvExtractSession::CreateDestination()
 
 void MvExtractSession::Extract(const MvArchive& archive)
 {
+    // A folder of its own beside the archive stands for the archive's one
+    // top-level folder of the same name; a folder the caller chose does not.
+    if (!m_destinationGiven) {
+        m_leadingFolder = MvSingleTopFolder::Find(archive, MvExtractDestination::ArchiveStem(m_archivePath));
+    }
     MvExtractPlan::Limits limits;
     limits.readers = m_readerCount;
     const MvExtractPlan plan = MvExtractPlan::Make(archive, limits);
@@ -146,7 +202,7 @@ void MvExtractSession::Extract(const MvArchive& archive)
     }
     m_readersUsed = shares.size() > 1 ? shares.size() : 1;
     for (;;) {
-        const HRESULT extracted = ExtractOnce(archive, others, shares, plan.ShareSizes());
+        const HRESULT extracted = ExtractOnce(archive, others, shares, plan.ShareSizes(), plan.DecoderThreads());
         if (m_verdict.DecideAttempt(AttemptOutcome(extracted))) {
             return;
         }
@@ -190,20 +246,22 @@ bool MvExtractSession::OpenOtherReaders(const MvArchive& archive, std::size_t co
 
 HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
                                       const std::vector<std::vector<UInt32>>& shares,
-                                      const std::vector<std::uint64_t>& shareSizes)
+                                      const std::vector<std::uint64_t>& shareSizes, unsigned decoderThreads)
 {
     m_readers.BeginAttempt();
     m_total = 0;
     m_completed = 0;
     HRESULT result;
     if (shares.size() > 1) {
-        result = ExtractShared(archive, others, shares, shareSizes);
+        result = ExtractShared(archive, others, shares, shareSizes, decoderThreads);
     } else {
-        // A new attempt writes into the same folder; what the previous one
-        // wrote is overwritten as it comes again.
+        // A failed attempt takes back what it wrote, so that a new one after
+        // a wrong password starts from the folder as the run made it.
         Reader reader(*this, 0);
         const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(&archive, m_destination, &reader));
+        action->SetLeadingFolder(m_leadingFolder);
         result = action->Run();
+        m_leftOutLinks = action->LeftOutLinks();
     }
     m_readers.EndAttempt();
     // Waiters read who is stopped again.
@@ -213,7 +271,7 @@ HRESULT MvExtractSession::ExtractOnce(const MvArchive& archive, const std::vecto
 
 HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
                                         const std::vector<std::vector<UInt32>>& shares,
-                                        const std::vector<std::uint64_t>& shareSizes)
+                                        const std::vector<std::uint64_t>& shareSizes, unsigned decoderThreads)
 {
     MvExtractedTree tree(m_destination);
     // The whole total from the start, so that the share of the progress
@@ -224,19 +282,19 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
         m_total += expected;
         readers.push_back(std::make_unique<Reader>(*this, static_cast<int>(i), expected));
     }
-    // The library decodes a 7z block on every core by itself; with several
-    // readers that would run cores × readers decoders, each with its buffers,
-    // for no more speed (a 7z of 8 blocks: 16.1 MiB against 7z x's 10.4).
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const auto decoderThreads = static_cast<UInt32>(std::max<std::size_t>(1, cores / shares.size()));
-    archive.LimitDecoderThreads(decoderThreads);
+    // Left alone, each reader's decoder would take every core, cores × readers
+    // decoders each with its buffers (a 7z of 8 blocks: 16.1 MiB against 7z x's
+    // 10.4); the plan gives each its share.
+    const auto perReader = static_cast<UInt32>(std::max(1u, decoderThreads));
+    archive.LimitDecoderThreads(perReader);
     for (const auto& other : others) {
-        other->LimitDecoderThreads(decoderThreads);
+        other->LimitDecoderThreads(perReader);
     }
     auto extractShare = [&](std::size_t i) {
         const MvArchive* source = i == 0 ? &archive : others[i - 1].get();
         const MvComRef<MvArchiveExtractAction> action(new MvArchiveExtractAction(source, &tree, readers[i].get()));
         action->SetItems(shares[i]);
+        action->SetLeadingFolder(m_leadingFolder);
         ReaderEnded(static_cast<int>(i), action->Run());
     };
     std::vector<std::thread> threads;
@@ -255,10 +313,12 @@ HRESULT MvExtractSession::ExtractShared(const MvArchive& archive, const std::vec
     for (std::thread& thread : threads) {
         thread.join();
     }
-    const HRESULT result = m_readers.SharedResult();
+    HRESULT result = m_readers.SharedResult();
     if (result == S_OK) {
-        tree.ApplyFolderTimes();
-    } else {
+        result = tree.Finish();
+        m_leftOutLinks = tree.LeftOutLinks();
+    }
+    if (result != S_OK) {
         tree.RemoveAll();
     }
     return result;
@@ -295,6 +355,16 @@ void MvExtractSession::RefusePassword()
     m_password.Refuse();
 }
 
+void MvExtractSession::ChooseNameEncoding(const std::string& charset)
+{
+    m_nameCharset.Give(charset);
+}
+
+void MvExtractSession::RefuseNameEncoding()
+{
+    m_nameCharset.Refuse();
+}
+
 void MvExtractSession::Cancel()
 {
     // Set before the hand-over is cancelled: a reader woken from its password
@@ -303,6 +373,7 @@ void MvExtractSession::Cancel()
     // has returned.
     m_cancelRequested = true;
     m_password.Cancel();
+    m_nameCharset.Cancel();
 }
 
 bool MvExtractSession::PasswordWasGiven() const

@@ -33,6 +33,7 @@
 #include "engine/MvQuestionHandOver.h"
 #include "MvArchiveExtractActionDelegate.h"
 #include "MvArchiveOpenActionDelegate.h"
+#include "MvDeferredLinks.h"
 #include "MvExtractVerdict.h"
 #include "MvNameEncoding.h"
 #include "MvReaderCoordination.h"
@@ -72,6 +73,11 @@ public:
     // is handed out without asking until the library rejects it.
     void GivePassword(const std::string& password);
     void RefusePassword();
+    // Any thread. The answer to NameEncodingNeeded: the character set to
+    // read the names in, or a refusal, which ends the run quietly as
+    // cancelled before anything is written.
+    void ChooseNameEncoding(const std::string& charset);
+    void RefuseNameEncoding();
 
     // The current attempt's amounts of work; any thread.
     std::uint64_t Total() const { return m_total; }
@@ -93,6 +99,9 @@ public:
     // The file name of a volume of the set that the opening needed and did
     // not find; empty when none was missing.
     const std::string& MissingVolume() const { return m_verdict.MissingVolume(); }
+    // After Run, once the archive opened: the files it is made of, the first
+    // volume of a set first, then every volume the library read.
+    const std::vector<std::string>& ArchiveFiles() const { return m_archiveFiles; }
     // The file name of the volume that VolumeCutShort blames.
     const std::string& CutVolume() const { return m_verdict.CutVolume(); }
     // A password was handed to the library in the last attempt, so damaged
@@ -100,6 +109,9 @@ public:
     bool PasswordWasGiven() const;
     // How many readers the extraction used; 0 when it never began.
     std::size_t ReadersUsed() const { return m_readersUsed; }
+    // After a successful run: the symbolic links not made because they lead
+    // outside the destination (or onto a folder), in the archive's order.
+    const std::vector<MvDeferredLinks::LeftOut>& LeftOutLinks() const { return m_leftOutLinks; }
 
 private:
     // One reader's delegate during the extraction.
@@ -119,17 +131,26 @@ private:
     HRESULT ReportedItemResult(Int32 operationResult, int reader);
     HRESULT GetPassword(BSTR* password, int reader);
 
+    // Opens the archive, asking again for as long as the password given does
+    // not open its encrypted headers.
     std::unique_ptr<MvArchive> Open();
+    // The opening that just ended failed on the password it was given.
+    bool IsWrongHeaderPassword(HRESULT opened, const MvVolumeDiagnosis& volumes) const;
+    // Asks the delegate which character set the names are in when they are
+    // not UTF-8 and the guess is unsure; false when no answer came.
+    bool SettleNameEncoding(MvArchive& archive);
     bool CreateDestination();
     void Extract(const MvArchive& archive);
     // The readers beyond the first that plan asks for; false after a cancel.
     // Fewer than asked for (none) when one could not be opened.
     bool OpenOtherReaders(const MvArchive& archive, std::size_t count, std::vector<std::unique_ptr<MvArchive>>& others);
+    // decoderThreads: each reader's when there are several (see MvExtractPlan).
     HRESULT ExtractOnce(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
-                        const std::vector<std::vector<UInt32>>& shares, const std::vector<std::uint64_t>& shareSizes);
+                        const std::vector<std::vector<UInt32>>& shares, const std::vector<std::uint64_t>& shareSizes,
+                        unsigned decoderThreads);
     HRESULT ExtractShared(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
                           const std::vector<std::vector<UInt32>>& shares,
-                          const std::vector<std::uint64_t>& shareSizes);
+                          const std::vector<std::uint64_t>& shareSizes, unsigned decoderThreads);
     // The facts of the attempt that just ended, for the verdict.
     MvExtractVerdict::Attempt AttemptOutcome(HRESULT extracted) const;
     // A reader's extraction ended with result.
@@ -155,6 +176,9 @@ private:
     // one question is open at a time, a given password is held until the
     // library rejects it, and a refusal or a cancel ends every question.
     MvQuestionHandOver<std::string> m_password;
+    // The character set of the names, between whoever answers and the
+    // running thread, which asks at most once, before anything is written.
+    MvQuestionHandOver<std::string> m_nameCharset;
     // The readers of the current attempt: who failed first and stopped the
     // others, and what the attempt found out about its items.
     MvReaderCoordination m_readers;
@@ -175,6 +199,11 @@ private:
     std::string m_destination;
     // The highest folder this run made; empty when it made none.
     std::string m_createdFolder;
+    // The archive's top-level folder that the destination stands for; empty
+    // when items keep their whole paths.
+    std::string m_leadingFolder;
     std::size_t m_readersUsed = 0;
+    std::vector<std::string> m_archiveFiles;
+    std::vector<MvDeferredLinks::LeftOut> m_leftOutLinks;
     MvExtractVerdict m_verdict;
 };

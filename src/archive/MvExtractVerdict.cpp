@@ -1,5 +1,7 @@
 #include "MvExtractVerdict.h"
 
+#include <cerrno>
+
 #include "engine/MvResultCode.h"
 #include "MvLibarchiveInArchive.h"
 
@@ -20,7 +22,7 @@ void MvExtractVerdict::Finish(Kind kind, HRESULT result)
 }
 
 bool MvExtractVerdict::DecideOpening(HRESULT opened, bool cancelled, bool passwordRefused,
-                                     const MvVolumeDiagnosis& volumes)
+                                     const MvVolumeDiagnosis& volumes, bool recognised)
 {
     m_volumes = volumes;
     m_missingVolume = m_volumes.Missing();
@@ -32,10 +34,17 @@ bool MvExtractVerdict::DecideOpening(HRESULT opened, bool cancelled, bool passwo
     if (opened == S_OK) {
         return false;
     }
+    const int error = MvResultCode::ErrnoOf(opened);
     if (!m_cutVolume.empty()) {
         FinishWithCutVolume(opened);
+    } else if (!m_missingVolume.empty()) {
+        Finish(Kind::VolumeMissing, opened);
+    } else if (error == ENOENT || error == ENOTDIR) {
+        Finish(Kind::FileNotFound, opened);
+    } else if (!recognised && error == 0) {
+        Finish(Kind::NotAnArchive, opened);
     } else {
-        Finish(m_missingVolume.empty() ? Kind::NotOpened : Kind::VolumeMissing, opened);
+        Finish(Kind::NotOpened, opened);
     }
     return true;
 }

@@ -20,9 +20,14 @@ public:
         Succeeded,
         // Cancel, or a refused password question.
         Cancelled,
-        // No format took the file, its headers are damaged, or the library
-        // rejected the password that protects them.
+        // A format took the file for its own and could not open it: its
+        // headers are damaged, or it is a kind of that format the library
+        // does not read.
         NotOpened,
+        // The file is not there (any more).
+        FileNotFound,
+        // No format recognises the file at all.
+        NotAnArchive,
         DestinationNotCreated,
         // Items came out damaged (what `7z t` calls data or CRC errors); with
         // a password given, a wrong password looks like this too.
@@ -60,8 +65,10 @@ public:
     // The run ends here with kind and result.
     void Finish(Kind kind, HRESULT result);
     // The opening's verdict; false when it opened and the run goes on.
-    // volumes explains a failure of the opening or of a later attempt.
-    bool DecideOpening(HRESULT opened, bool cancelled, bool passwordRefused, const MvVolumeDiagnosis& volumes);
+    // volumes explains a failure of the opening or of a later attempt;
+    // recognised tells that some format took the file for its own.
+    bool DecideOpening(HRESULT opened, bool cancelled, bool passwordRefused, const MvVolumeDiagnosis& volumes,
+                       bool recognised);
     // The folder could not be made, for error (an errno).
     void FinishWithDestinationError(int error);
     // The attempt's verdict; false, and nothing decided, after a wrong

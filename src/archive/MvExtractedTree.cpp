@@ -4,7 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <utility>
+
+#include "MvItemMode.h"
+#include "MvNoFollowFolder.h"
 
 namespace {
 
@@ -89,15 +93,18 @@ HRESULT MvExtractedTree::EnsureFolders(const std::vector<std::string>& component
         if (m_knownFolders.count(path) != 0) {
             continue;
         }
+        bool made = false;
         if (::mkdir(path.c_str(), 0777) == 0) {
             m_created.AddFolder(path);
+            made = true;
         } else if (errno != EEXIST) {
             return MvResultFromErrno(errno);
         } else if (!IsRealFolder(path)) {
-            // A file or a symbolic link in the way: never written through.
+            // A file, a link's placeholder or a symbolic link in the way:
+            // never written through.
             return MvResultFromErrno(ENOTDIR);
         }
-        m_knownFolders.insert(path);
+        m_knownFolders.emplace(path, made);
     }
     return S_OK;
 }
@@ -114,9 +121,71 @@ void MvExtractedTree::AddFolderTime(const std::string& path, FILETIME modified)
     m_folderTimes.push_back({path, modified});
 }
 
-void MvExtractedTree::ApplyFolderTimes()
+void MvExtractedTree::AddFolderMode(const std::vector<std::string>& components, mode_t permissions)
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_folderModes.push_back({components, permissions});
+}
+
+void MvExtractedTree::AddLink(MvDeferredLinks::Link link)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_links.Add(std::move(link));
+}
+
+HRESULT MvExtractedTree::KeepAside(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_kept.Keep(path);
+}
+
+HRESULT MvExtractedTree::Finish()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_leftOutLinks.clear();
+    const HRESULT linked = m_links.CreateAll(m_destination, m_kept, m_leftOutLinks);
+    if (linked != S_OK) {
+        return linked;
+    }
+    // Before the times: each entry made or removed touches its folder.
+    m_kept.DropAll();
+    ApplyFolderTimes();
+    // Last, deepest first: a folder without search or write permission must
+    // not stop anything below it.
+    ApplyFolderModes();
+    return S_OK;
+}
+
+void MvExtractedTree::ApplyFolderModes()
+{
+    if (m_folderModes.empty()) {
+        return;
+    }
+    const mode_t mask = MvItemMode::ProcessUmask();
+    std::stable_sort(m_folderModes.begin(), m_folderModes.end(), [](const FolderMode& a, const FolderMode& b) {
+        return a.components.size() > b.components.size();
+    });
+    for (const FolderMode& folder : m_folderModes) {
+        std::string path = m_destination;
+        for (const std::string& component : folder.components) {
+            path += '/';
+            path += component;
+        }
+        const auto known = m_knownFolders.find(path);
+        if (known == m_knownFolders.end() || !known->second) {
+            continue;
+        }
+        const MvNoFollowFolder opened(m_destination, folder.components, folder.components.size());
+        // A folder that will not open is left with the mode it was made with.
+        if (opened.IsOpen()) {
+            ::fchmod(opened.Descriptor(), folder.permissions & ~mask);
+        }
+    }
+    m_folderModes.clear();
+}
+
+void MvExtractedTree::ApplyFolderTimes()
+{
     // After every file is in place, since each new entry touches its folder.
     for (const FolderTime& folder : m_folderTimes) {
         timespec times[2];
@@ -135,8 +204,13 @@ void MvExtractedTree::FillTimes(FILETIME modified, timespec (&times)[2])
 void MvExtractedTree::RemoveAll()
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    // Put back first: a path the run created and then replaced gets the
+    // run's first file back, which the removal then takes away.
+    m_kept.RestoreAll();
     m_created.RemoveAll();
     m_knownFolders.clear();
     m_folderTimes.clear();
+    m_folderModes.clear();
+    m_links = MvDeferredLinks();
     m_destinationReady = false;
 }

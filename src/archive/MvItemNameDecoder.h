@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "MvNameCharsetGuess.h"
 #include "MvNameEncoding.h"
 
 class MvItemNameDecoder {
@@ -42,11 +43,13 @@ public:
 
     // The character set chosen by the last DecodeAll, "" when none was used.
     const std::string& Charset() const { return m_charset; }
+    // How the last DecodeAll guessed; sure, with no candidates, when it did
+    // not guess (names all UTF-8, a character set given, a format not guessed at).
+    const MvNameCharsetGuess& Guess() const { return m_guess; }
 
 private:
-    std::string ChooseCharset(const std::vector<std::string*>& undecoded) const;
-
     MvNameEncoding m_choice;
     bool m_legacyFormat;
     std::string m_charset;
+    MvNameCharsetGuess m_guess;
 };

@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 
+#include <boost/crc.hpp>
+
 #include "engine/MvBstr.h"
 #include "engine/MvPropVariant.h"
 #include "MvContinuedExtractCallback.h"
@@ -32,13 +34,22 @@ HRESULT WriteAll(ISequentialOutStream* out, const char* data, std::size_t size)
     return S_OK;
 }
 
+// What the listing says of an item's data.
+struct ListedData {
+    std::optional<UInt64> size;
+    // The CRC-32 of the data, where the listing's checksum is one and
+    // libarchive may not check it (stored RAR 5 data, in 3.6).
+    std::optional<UInt32> crc;
+    // A folder or a hard link, whose data is never read.
+    bool none = false;
+};
+
 // One run of Extract: the callback, the items asked for and the bytes done.
 class ExtractRun {
 public:
     ExtractRun(IArchiveExtractCallback* callback, Int32 askMode) : m_callback(callback), m_askMode(askMode) {}
 
-    // expectedSize: the listed size of the item's data.
-    HRESULT Item(MvLibarchiveReader& reader, UInt32 index, std::optional<UInt64> expectedSize)
+    HRESULT Item(MvLibarchiveReader& reader, UInt32 index, const ListedData& listed)
     {
         ISequentialOutStream* stream = nullptr;
         HRESULT result = m_callback->GetStream(index, &stream, m_askMode);
@@ -51,18 +62,28 @@ public:
             return result;
         }
         Int32 operationResult = NResult::kOK;
-        if (reader.IsSymbolicLink()) {
+        if (listed.none) {
+            // Left for the next header to pass over: libarchive 3.6 answers
+            // a data read of a RAR 5 folder with an error.
+        } else if (reader.IsSymbolicLink()) {
             // The library hands a link's target over as its data; so does this reader.
             const std::string target = reader.LinkTarget();
             result = out ? WriteAll(out.Get(), target.data(), target.size()) : S_OK;
             reader.SkipData();
         } else {
             UInt64 copied = 0;
-            result = CopyData(reader, out.Get(), operationResult, copied);
+            std::optional<boost::crc_32_type> crc;
+            if (listed.crc) {
+                crc.emplace();
+            }
+            result = CopyData(reader, out.Get(), operationResult, copied, crc ? &*crc : nullptr);
             // libarchive ends an item quietly at the end of the last volume
             // it was given; an item cut short is damaged, never complete.
-            if (operationResult == NResult::kOK && expectedSize && copied != *expectedSize) {
-                operationResult = copied < *expectedSize ? NResult::kUnexpectedEnd : NResult::kDataError;
+            if (operationResult == NResult::kOK && listed.size && copied != *listed.size) {
+                operationResult = copied < *listed.size ? NResult::kUnexpectedEnd : NResult::kDataError;
+            }
+            if (operationResult == NResult::kOK && crc && crc->checksum() != *listed.crc) {
+                operationResult = NResult::kCRCError;
             }
         }
         if (result != S_OK) {
@@ -82,22 +103,39 @@ public:
     UInt64 Completed() const { return m_completed; }
 
 private:
-    HRESULT CopyData(MvLibarchiveReader& reader, ISequentialOutStream* out, Int32& operationResult, UInt64& copied)
+    // crc: null, or the checksum to run over the data.
+    HRESULT CopyData(MvLibarchiveReader& reader, ISequentialOutStream* out, Int32& operationResult, UInt64& copied,
+                     boost::crc_32_type* crc)
     {
+        // A file that can seek keeps the holes of a sparse entry as holes
+        // (entries with a checksum have none).
+        MvComRef<IOutStream> seekable;
+        if (out != nullptr && crc == nullptr) {
+            void* queried = nullptr;
+            if (out->QueryInterface(IID_IOutStream, &queried) == S_OK) {
+                seekable = MvComRef<IOutStream>::Adopt(static_cast<IOutStream*>(queried));
+            }
+        }
+        bool endsInHole = false;
         for (;;) {
-            const long read = reader.ReadData(m_buffer.data(), m_buffer.size());
+            bool hole = false;
+            const long read = reader.ReadData(m_buffer.data(), m_buffer.size(), seekable ? &hole : nullptr);
             if (read == 0) {
-                return S_OK;
+                return endsInHole ? EndHole(seekable.Get()) : S_OK;
             }
             if (read < 0) {
                 operationResult = reader.Failure();
                 return S_OK;
             }
-            if (out != nullptr) {
-                const HRESULT written = WriteAll(out, m_buffer.data(), static_cast<std::size_t>(read));
-                if (written != S_OK) {
-                    return written;
-                }
+            endsInHole = hole;
+            if (crc != nullptr) {
+                crc->process_bytes(m_buffer.data(), static_cast<std::size_t>(read));
+            }
+            const HRESULT written = hole ? seekable->Seek(read, kMvSeekCurrent, nullptr)
+                                   : out != nullptr ? WriteAll(out, m_buffer.data(), static_cast<std::size_t>(read))
+                                                    : S_OK;
+            if (written != S_OK) {
+                return written;
             }
             copied += static_cast<UInt64>(read);
             m_completed += static_cast<UInt64>(read);
@@ -106,6 +144,15 @@ private:
                 return progress;
             }
         }
+    }
+
+    // A file whose last bytes are a hole ends there: its last zero is
+    // written, so that the file has its whole size.
+    static HRESULT EndHole(IOutStream* out)
+    {
+        const HRESULT back = out->Seek(-1, kMvSeekCurrent, nullptr);
+        const char zero = 0;
+        return back != S_OK ? back : WriteAll(out, &zero, 1);
     }
 
     IArchiveExtractCallback* m_callback;
@@ -118,8 +165,42 @@ private:
 
 MvLibarchiveInArchive::MvLibarchiveInArchive(IInArchive* listing, std::vector<std::string> volumePaths,
                                              Kind kind)
-    : m_listing(listing), m_volumePaths(std::move(volumePaths)), m_kind(kind)
+    : MvForwardingInArchive(listing), m_volumePaths(std::move(volumePaths)), m_kind(kind)
 {
+}
+
+MvComRef<IInArchive> MvLibarchiveInArchive::ForMisreadTar(IInArchive* listing, std::vector<std::string> volumePaths,
+                                                          bool (*misread)(IInArchive* listing, UInt32 index))
+{
+    MvComRef<MvLibarchiveInArchive> reader(new MvLibarchiveInArchive(listing, std::move(volumePaths), Kind::MisreadTar));
+    if (!reader->RelistMisreadEntries(misread)) {
+        return MvComRef<IInArchive>();
+    }
+    return MvComRef<IInArchive>(reader.Get());
+}
+
+bool MvLibarchiveInArchive::RelistMisreadEntries(bool (*misread)(IInArchive* listing, UInt32 index))
+{
+    UInt32 count = 0;
+    m_listing->GetNumberOfItems(&count);
+    MvLibarchiveReader reader(m_volumePaths, MvLibarchiveReader::Family::Tar);
+    UInt32 index = 0;
+    MvLibarchiveReader::Next next;
+    for (; (next = reader.NextEntry()) == MvLibarchiveReader::Next::Entry; ++index) {
+        if (index >= count) {
+            return false;
+        }
+        const std::optional<UInt64> size = reader.Size();
+        if (reader.IsSparse() || misread(m_listing.Get(), index)) {
+            m_relisted[index] = ListedEntry{reader.Path(), size.value_or(0)};
+        } else if (BoolProperty(index, kpidIsDir) != reader.IsFolder() ||
+                   (!reader.IsFolder() && SizeOf(index) != size)) {
+            // Names may be decoded differently by the two; folders and sizes
+            // tell whether entry k is item k.
+            return false;
+        }
+    }
+    return next == MvLibarchiveReader::Next::End && index == count && !m_relisted.empty();
 }
 
 HRESULT MvLibarchiveInArchive::QueryInterface(const GUID& iid, void** out)
@@ -127,50 +208,59 @@ HRESULT MvLibarchiveInArchive::QueryInterface(const GUID& iid, void** out)
     return MvAnswerQuery(iid, out, {{IID_IInArchive, static_cast<IInArchive*>(this)}});
 }
 
-HRESULT MvLibarchiveInArchive::Open(IInStream* stream, const UInt64* maxCheckStartPosition,
-                                    IArchiveOpenCallback* openCallback)
-{
-    return m_listing->Open(stream, maxCheckStartPosition, openCallback);
-}
-
-HRESULT MvLibarchiveInArchive::Close()
-{
-    return m_listing->Close();
-}
-
-HRESULT MvLibarchiveInArchive::GetNumberOfItems(UInt32* numItems)
-{
-    return m_listing->GetNumberOfItems(numItems);
-}
-
 HRESULT MvLibarchiveInArchive::GetProperty(UInt32 index, PROPID propID, PROPVARIANT* value)
 {
-    return m_listing->GetProperty(index, propID, value);
+    return ReadProperty(index, propID, value);
 }
 
-HRESULT MvLibarchiveInArchive::GetArchiveProperty(PROPID propID, PROPVARIANT* value)
+HRESULT MvLibarchiveInArchive::ReadProperty(UInt32 index, PROPID id, PROPVARIANT* value) const
 {
-    return m_listing->GetArchiveProperty(propID, value);
+    const auto relisted = m_relisted.find(index);
+    if (relisted != m_relisted.end() && (id == kpidPath || id == kpidSize)) {
+        MvPropVariant answer;
+        if (id == kpidPath) {
+            answer.SetString(relisted->second.path.c_str());
+        } else {
+            answer.SetUInt64(relisted->second.size);
+        }
+        return answer.Detach(value);
+    }
+    // A RAR hard link stores no data of its own (libarchive hands out none)
+    // but is listed with its target's size, as if it were a file that
+    // carried it: size 0 makes it the link it is.
+    if (id == kpidSize && m_kind == Kind::Rar && IsHardLink(index)) {
+        MvPropVariant answer;
+        answer.SetUInt64(0);
+        return answer.Detach(value);
+    }
+    return m_listing->GetProperty(index, id, value);
 }
 
-HRESULT MvLibarchiveInArchive::GetNumberOfProperties(UInt32* numProps)
+bool MvLibarchiveInArchive::IsHardLink(UInt32 index) const
 {
-    return m_listing->GetNumberOfProperties(numProps);
+    MvPropVariant value;
+    m_listing->GetProperty(index, kpidHardLink, &value);
+    return value.vt == VT_BSTR && value.bstrVal != nullptr && value.bstrVal[0] != 0;
 }
 
-HRESULT MvLibarchiveInArchive::GetPropertyInfo(UInt32 index, BSTR* name, PROPID* propID, VARTYPE* varType)
+bool MvLibarchiveInArchive::CarriesNoData(UInt32 index) const
 {
-    return m_listing->GetPropertyInfo(index, name, propID, varType);
+    return BoolProperty(index, kpidIsDir) || (IsHardLink(index) && SizeOf(index).value_or(0) == 0);
 }
 
-HRESULT MvLibarchiveInArchive::GetNumberOfArchiveProperties(UInt32* numProps)
+std::optional<UInt32> MvLibarchiveInArchive::CrcOf(UInt32 index) const
 {
-    return m_listing->GetNumberOfArchiveProperties(numProps);
-}
-
-HRESULT MvLibarchiveInArchive::GetArchivePropertyInfo(UInt32 index, BSTR* name, PROPID* propID, VARTYPE* varType)
-{
-    return m_listing->GetArchivePropertyInfo(index, name, propID, varType);
+    // Only RAR's listed checksum is known to be the CRC-32 of the data
+    // itself (the library lists LHA's 16-bit one under the same property).
+    if (m_kind != Kind::Rar) {
+        return std::nullopt;
+    }
+    MvPropVariant value;
+    m_listing->GetProperty(index, kpidCRC, &value);
+    if (value.vt == VT_UI4) {
+        return value.ulVal;
+    }
+    return std::nullopt;
 }
 
 bool MvLibarchiveInArchive::BoolProperty(UInt32 index, PROPID id) const
@@ -183,7 +273,7 @@ bool MvLibarchiveInArchive::BoolProperty(UInt32 index, PROPID id) const
 std::optional<UInt64> MvLibarchiveInArchive::SizeOf(UInt32 index) const
 {
     MvPropVariant value;
-    m_listing->GetProperty(index, kpidSize, &value);
+    ReadProperty(index, kpidSize, &value);
     if (value.vt == VT_UI8) {
         return value.uhVal;
     }
@@ -196,7 +286,7 @@ std::optional<UInt64> MvLibarchiveInArchive::SizeOf(UInt32 index) const
 std::wstring MvLibarchiveInArchive::PathOf(UInt32 index) const
 {
     MvPropVariant value;
-    m_listing->GetProperty(index, kpidPath, &value);
+    ReadProperty(index, kpidPath, &value);
     std::wstring path = value.vt == VT_BSTR ? mvcom::BstrToWString(value.bstrVal) : std::wstring();
     while (!path.empty() && path.back() == L'/') {
         path.pop_back();
@@ -254,7 +344,8 @@ HRESULT MvLibarchiveInArchive::Extract(const UInt32* indices, UInt32 numItems, I
         return result;
     }
     std::vector<bool> done(count, false);
-    MvLibarchiveReader reader(m_volumePaths);
+    MvLibarchiveReader reader(m_volumePaths, m_kind == Kind::MisreadTar ? MvLibarchiveReader::Family::Tar
+                                                                       : MvLibarchiveReader::Family::StandIns);
     ExtractRun run(extractCallback, testMode != 0 ? NArchive::NExtract::NAskMode::kTest : NArchive::NExtract::NAskMode::kExtract);
     MvLibarchiveReader::Next next;
     for (UInt32 ordinal = 0; (next = reader.NextEntry()) == MvLibarchiveReader::Next::Entry; ++ordinal) {
@@ -264,7 +355,7 @@ HRESULT MvLibarchiveInArchive::Extract(const UInt32* indices, UInt32 numItems, I
             continue;
         }
         done[index] = true;
-        result = run.Item(reader, index, SizeOf(index));
+        result = run.Item(reader, index, ListedData{SizeOf(index), CrcOf(index), CarriesNoData(index)});
         if (result != S_OK) {
             return result;
         }

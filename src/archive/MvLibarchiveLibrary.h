@@ -1,6 +1,7 @@
 // libarchive, loaded on first use. Only a RAR archive without the RAR codec
-// module (or an archive whose methods the library lacks) needs it, and linked into the programs it cost every run, a zip
-// extraction included, about 3 MiB of memory and the start-up of the nine
+// module (or an archive whose methods the library lacks, or a tar whose sparse
+// members the library misreads) needs it, and linked into the programs it cost
+// every run, a zip extraction included, about 3 MiB of memory and the start-up of the nine
 // libraries it brings (libxml2 and ICU among them).
 //
 // Loaded by absolute path: the folder and the soname of the libarchive the
@@ -23,6 +24,7 @@
     X(read_support_format_xar)        \
     X(read_support_format_lha)        \
     X(read_support_format_cab)        \
+    X(read_support_format_tar)        \
     X(read_open_filenames)            \
     X(read_next_header)               \
     X(read_data_block)                \
@@ -31,7 +33,10 @@
     X(entry_pathname_w)               \
     X(entry_pathname_utf8)            \
     X(entry_filetype)                 \
-    X(entry_symlink_utf8)
+    X(entry_symlink_utf8)             \
+    X(entry_size)                     \
+    X(entry_size_is_set)              \
+    X(entry_sparse_count)
 
 class MvLibarchiveLibrary {
 public:

@@ -19,7 +19,7 @@ bool Mentions(const char* message, const char* word)
 
 }  // namespace
 
-MvLibarchiveReader::MvLibarchiveReader(const std::vector<std::string>& volumePaths)
+MvLibarchiveReader::MvLibarchiveReader(const std::vector<std::string>& volumePaths, Family family)
 {
     m_utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     if (m_utf8 != static_cast<locale_t>(0)) {
@@ -33,14 +33,18 @@ MvLibarchiveReader::MvLibarchiveReader(const std::vector<std::string>& volumePat
     if (m_archive == nullptr) {
         return;
     }
-    // RAR, and the formats whose methods the library may lack (MvDecoderRoute).
-    m_library->read_support_format_rar(m_archive);
-    m_library->read_support_format_rar5(m_archive);
-    m_library->read_support_format_7zip(m_archive);
-    m_library->read_support_format_zip(m_archive);
-    m_library->read_support_format_xar(m_archive);
-    m_library->read_support_format_lha(m_archive);
-    m_library->read_support_format_cab(m_archive);
+    if (family == Family::Tar) {
+        m_library->read_support_format_tar(m_archive);
+    } else {
+        // RAR, and the formats whose methods the library may lack (MvDecoderRoute).
+        m_library->read_support_format_rar(m_archive);
+        m_library->read_support_format_rar5(m_archive);
+        m_library->read_support_format_7zip(m_archive);
+        m_library->read_support_format_zip(m_archive);
+        m_library->read_support_format_xar(m_archive);
+        m_library->read_support_format_lha(m_archive);
+        m_library->read_support_format_cab(m_archive);
+    }
     std::vector<const char*> names;
     for (const std::string& path : volumePaths) {
         names.push_back(path.c_str());
@@ -69,6 +73,7 @@ MvLibarchiveReader::Next MvLibarchiveReader::NextEntry()
     m_blockLeft = 0;
     m_holeLeft = 0;
     m_position = 0;
+    m_ended = false;
     const int result = m_library->read_next_header(m_archive, &m_entry);
     if (result == ARCHIVE_EOF) {
         return Next::End;
@@ -101,7 +106,30 @@ std::string MvLibarchiveReader::LinkTarget() const
     return target != nullptr ? std::string(target) : std::string();
 }
 
+bool MvLibarchiveReader::IsFolder() const
+{
+    return m_library->entry_filetype(m_entry) == AE_IFDIR;
+}
+
+std::optional<UInt64> MvLibarchiveReader::Size() const
+{
+    if (m_library->entry_size_is_set(m_entry) == 0 || m_library->entry_size(m_entry) < 0) {
+        return std::nullopt;
+    }
+    return static_cast<UInt64>(m_library->entry_size(m_entry));
+}
+
+bool MvLibarchiveReader::IsSparse() const
+{
+    return m_library->entry_sparse_count(m_entry) > 0;
+}
+
 long MvLibarchiveReader::ReadData(void* buffer, std::size_t size)
+{
+    return ReadData(buffer, size, nullptr);
+}
+
+long MvLibarchiveReader::ReadData(void* buffer, std::size_t size, bool* hole)
 {
     // Blocks with their offsets rather than archive_read_data, whose copy of
     // an XAR entry in libarchive 3.6 runs on into the bytes of the entries
@@ -110,9 +138,20 @@ long MvLibarchiveReader::ReadData(void* buffer, std::size_t size)
         const void* block = nullptr;
         std::size_t blockSize = 0;
         la_int64_t offset = 0;
+        if (m_ended) {
+            return 0;
+        }
         const int result = m_library->read_data_block(m_archive, &block, &blockSize, &offset);
         if (result == ARCHIVE_EOF) {
-            return 0;
+            // A sparse entry's last hole shows only in the offset of its end;
+            // of other entries that offset is not trusted, lest a cut item
+            // be filled up with zeros.
+            m_ended = true;
+            if (!IsSparse() || offset <= m_position) {
+                return 0;
+            }
+            m_holeLeft = offset - m_position;
+            break;
         }
         if ((result != ARCHIVE_OK && result != ARCHIVE_WARN) || offset < m_position) {
             return -1;
@@ -122,9 +161,14 @@ long MvLibarchiveReader::ReadData(void* buffer, std::size_t size)
         m_blockLeft = blockSize;
     }
     std::size_t count = 0;
+    if (hole != nullptr) {
+        *hole = m_holeLeft > 0;
+    }
     if (m_holeLeft > 0) {
         count = static_cast<std::size_t>(std::min<std::int64_t>(m_holeLeft, static_cast<std::int64_t>(size)));
-        std::memset(buffer, 0, count);
+        if (hole == nullptr) {
+            std::memset(buffer, 0, count);
+        }
         m_holeLeft -= static_cast<std::int64_t>(count);
     } else {
         count = std::min(m_blockLeft, size);

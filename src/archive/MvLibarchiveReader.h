@@ -7,6 +7,7 @@
 #include <locale.h>
 
 #include <cstdint>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -19,7 +20,11 @@ class MvLibarchiveLibrary;
 
 class MvLibarchiveReader {
 public:
-    explicit MvLibarchiveReader(const std::vector<std::string>& volumePaths);
+    // The formats the pass reads: those that stand in for the library's
+    // decoders (RAR, and the formats whose methods it may lack), or tar.
+    enum class Family { StandIns, Tar };
+
+    MvLibarchiveReader(const std::vector<std::string>& volumePaths, Family family = Family::StandIns);
     ~MvLibarchiveReader();
     MvLibarchiveReader(const MvLibarchiveReader&) = delete;
     MvLibarchiveReader& operator=(const MvLibarchiveReader&) = delete;
@@ -34,11 +39,20 @@ public:
     std::wstring Path() const;
     bool IsSymbolicLink() const;
     std::string LinkTarget() const;
+    bool IsFolder() const;
+    // The size of the entry's data as the header gives it (a sparse file's
+    // whole size, holes included), when the header gives one.
+    std::optional<UInt64> Size() const;
+    // Whether the entry's data has holes that the archive does not store.
+    bool IsSparse() const;
 
     // Reads the next block of the current entry's data: its size, 0 at the
     // end, negative on failure (then Failure() tells the item's result). Gaps
     // between the blocks libarchive hands out (sparse files) read as zeros.
     long ReadData(void* buffer, std::size_t size);
+    // The same, except that a hole is not filled in: its length (at most
+    // size) is answered with *hole set, for a caller that can leave a gap.
+    long ReadData(void* buffer, std::size_t size, bool* hole);
     void SkipData();
     // The operation result (NArchive::NExtract::NOperationResult) for the last failure.
     Int32 Failure() const;
@@ -57,4 +71,6 @@ private:
     std::size_t m_blockLeft = 0;
     std::int64_t m_holeLeft = 0;
     std::int64_t m_position = 0;
+    // libarchive has said the entry's data ends.
+    bool m_ended = false;
 };

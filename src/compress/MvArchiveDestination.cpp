@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -40,16 +41,44 @@ bool StartsWithNoCase(const std::string& text, std::size_t at, const char* lower
     return true;
 }
 
+// The compressed tars' double extensions count as one: switching such a name
+// to another format replaces both parts.
+const char* const kTarExtensions[] = {".tar.gz", ".tar.xz", ".tar.bz2", ".tar.zst"};
+
+bool EndsWithNoCase(const std::string& text, std::size_t from, const char* lowerTail)
+{
+    const std::size_t length = std::char_traits<char>::length(lowerTail);
+    return text.size() >= from + length && StartsWithNoCase(text, text.size() - length, lowerTail);
+}
+
 }  // namespace
 
 const char* MvArchiveDestination::Extension(MvCompressFormat format)
 {
-    return format == MvCompressFormat::SevenZip ? "7z" : "zip";
+    switch (format) {
+    case MvCompressFormat::SevenZip:
+        return "7z";
+    case MvCompressFormat::TarGz:
+        return "tar.gz";
+    case MvCompressFormat::TarXz:
+        return "tar.xz";
+    case MvCompressFormat::Zip:
+        break;
+    }
+    return "zip";
 }
 
 void MvArchiveDestination::NameSpan(const std::string& path, std::size_t& start, std::size_t& end)
 {
     start = NameStart(path);
+    for (const char* tail : kTarExtensions) {
+        // A name that is nothing but the extension keeps it as its name.
+        const std::size_t length = std::char_traits<char>::length(tail);
+        if (path.size() > start + length && EndsWithNoCase(path, start, tail)) {
+            end = path.size() - length;
+            return;
+        }
+    }
     const std::size_t dot = path.rfind('.');
     end = (dot == std::string::npos || dot < start) ? path.size() : dot;
 }
@@ -70,11 +99,23 @@ std::optional<MvCompressFormat> MvArchiveDestination::FormatOfExtension(const st
     if (end == path.size()) {
         return std::nullopt;
     }
+    if (StartsWithNoCase(path, end, ".tar.gz") || StartsWithNoCase(path, end, ".tgz")) {
+        return MvCompressFormat::TarGz;
+    }
+    if (StartsWithNoCase(path, end, ".tar.xz") || StartsWithNoCase(path, end, ".txz")) {
+        return MvCompressFormat::TarXz;
+    }
     if (StartsWithNoCase(path, end, ".zip")) {
         return MvCompressFormat::Zip;
     }
     if (StartsWithNoCase(path, end, ".7z")) {
         return MvCompressFormat::SevenZip;
+    }
+    if (EndsWithNoCase(path, end, ".tar.gz") || EndsWithNoCase(path, end, ".tgz")) {
+        return MvCompressFormat::TarGz;
+    }
+    if (EndsWithNoCase(path, end, ".tar.xz") || EndsWithNoCase(path, end, ".txz")) {
+        return MvCompressFormat::TarXz;
     }
     return std::nullopt;
 }

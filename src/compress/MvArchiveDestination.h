@@ -11,7 +11,7 @@
 
 class MvArchiveDestination {
 public:
-    // "zip" or "7z".
+    // "zip", "7z", "tar.gz" or "tar.xz".
     static const char* Extension(MvCompressFormat format);
 
     // The extension of path's file name set to the format's: the last "." of the
@@ -19,8 +19,9 @@ public:
     static std::string WithExtension(const std::string& path, MvCompressFormat format);
 
     // The format a chosen file's extension names, compared without regard to
-    // ASCII case on its first characters (".zip…" is ZIP, ".7z…" is 7z);
-    // empty when it names neither.
+    // ASCII case on its first characters (".zip…" is ZIP, ".7z…" is 7z), and
+    // whole for the tars (".tar.gz" or ".tgz", ".tar.xz" or ".txz"); empty
+    // when it names none of them.
     static std::optional<MvCompressFormat> FormatOfExtension(const std::string& path);
 
     // folder/新建压缩文件.EXT, else 新建压缩文件0.EXT, 1, … whichever is free
@@ -50,8 +51,9 @@ public:
     static std::string Full(const std::string& text, const std::string& folder);
 
     // Start and end (byte offsets) of the file name without its extension: from
-    // after the last "/" to the last "." of the file name, or to the end when the
-    // name has no "." (also when the only "." lies in a folder's name).
+    // after the last "/" to the last "." of the file name (to the ".tar" of a
+    // compressed tar's double extension), or to the end when the name has no
+    // "." (also when the only "." lies in a folder's name).
     static void NameSpan(const std::string& path, std::size_t& start, std::size_t& end);
 
 private:

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "engine/MvBoundaryGuard.h"
+#include "engine/MvBstr.h"
 #include "engine/MvComRef.h"
 #include "engine/MvFileInStream.h"
 #include "engine/MvPropVariant.h"
@@ -51,6 +52,7 @@ HRESULT MvArchiveUpdateAction::QueryInterface(const GUID& iid, void** out)
                          {
                              {IID_IArchiveUpdateCallback, static_cast<IArchiveUpdateCallback*>(this)},
                              {IID_ICryptoGetTextPassword, static_cast<ICryptoGetTextPassword*>(this)},
+                             {IID_ICryptoGetTextPassword2, static_cast<ICryptoGetTextPassword2*>(this)},
                              {IID_ICompressProgressInfo, static_cast<ICompressProgressInfo*>(this)},
                          });
 }
@@ -128,6 +130,18 @@ HRESULT MvArchiveUpdateAction::FillProperty(Int32 index, PROPID propID, PROPVARI
     case kpidSize:
         property.SetUInt64(m_collection->GetSize(index));
         break;
+    case kpidAttrib:
+        property.SetUInt32(AttributesOf(m_collection->GetItem(index).Mode()));
+        break;
+    case kpidPosixAttrib:
+        property.SetUInt32(m_collection->GetItem(index).Mode());
+        break;
+    case kpidSymLink:
+        if (!m_collection->GetItem(index).IsLink()) {
+            return S_OK;
+        }
+        property.SetString(LibraryName(m_collection->GetItem(index).LinkTarget()).c_str());
+        break;
     case kpidCTime:
         property.SetFileTime(m_collection->GetCTime(index));
         break;
@@ -152,10 +166,17 @@ HRESULT MvArchiveUpdateAction::GetStream(UInt32 index, ISequentialInStream** inS
         if (inStream == nullptr || !IsValidIndex(index)) {
             return E_INVALIDARG;
         }
-        if (m_delegate != nullptr) {
-            m_delegate->ItemStarted(m_collection->GetArchiveName(static_cast<Int32>(index)));
+        // The tar writer asks for folders and links too: they have no data,
+        // and a link must not be followed to its target's.
+        const MvFileItem& item = m_collection->GetItem(static_cast<Int32>(index));
+        if (item.IsDirectory() || item.IsLink()) {
+            *inStream = nullptr;
+            return S_OK;
         }
-        return OpenSource(m_collection->GetPath(static_cast<Int32>(index)), inStream);
+        if (m_delegate != nullptr) {
+            m_delegate->ItemStarted(item.ArchiveName());
+        }
+        return OpenSource(item.Path(), inStream);
     });
 }
 
@@ -194,11 +215,57 @@ HRESULT MvArchiveUpdateAction::SetOperationResult(Int32 /*operationResult*/)
     return S_OK;
 }
 
-// Nothing here owns a password for a new archive, so the question is
-// refused rather than answered with no password.
-HRESULT MvArchiveUpdateAction::CryptoGetTextPassword(BSTR* /*password*/)
+namespace {
+
+HRESULT GiveText(const std::string& utf8, BSTR* out)
 {
-    return E_ABORT;
+    *out = mvcom::SysAllocString(mvutf8::ToWideKeepingBytes(utf8).c_str());
+    return *out == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+}  // namespace
+
+// Without a password of its own the question is refused rather than answered
+// with an empty one.
+HRESULT MvArchiveUpdateAction::CryptoGetTextPassword(BSTR* password)
+{
+    return MvBoundaryGuard([&]() -> HRESULT {
+        if (password == nullptr) {
+            return E_INVALIDARG;
+        }
+        if (m_password.empty()) {
+            return E_ABORT;
+        }
+        return GiveText(m_password, password);
+    });
+}
+
+// The writers ask this one: "not defined" means an archive without encryption.
+HRESULT MvArchiveUpdateAction::CryptoGetTextPassword2(Int32* passwordIsDefined, BSTR* password)
+{
+    return MvBoundaryGuard([&]() -> HRESULT {
+        if (passwordIsDefined == nullptr || password == nullptr) {
+            return E_INVALIDARG;
+        }
+        *passwordIsDefined = m_password.empty() ? 0 : 1;
+        *password = nullptr;
+        return m_password.empty() ? S_OK : GiveText(m_password, password);
+    });
+}
+
+UInt32 MvArchiveUpdateAction::AttributesOf(std::uint32_t mode)
+{
+    constexpr UInt32 kReadOnly = 0x1;
+    constexpr UInt32 kDirectory = 0x10;
+    constexpr UInt32 kUnixExtension = 0x8000;
+    UInt32 attributes = kUnixExtension | (static_cast<UInt32>(mode & 0xFFFF) << 16);
+    if (S_ISDIR(mode)) {
+        attributes |= kDirectory;
+    }
+    if ((mode & S_IWUSR) == 0) {
+        attributes |= kReadOnly;
+    }
+    return attributes;
 }
 
 HRESULT MvArchiveUpdateAction::SetRatioInfo(const UInt64* /*inSize*/, const UInt64* /*outSize*/)

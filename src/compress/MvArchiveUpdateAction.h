@@ -1,11 +1,15 @@
 // The object the library calls back while it writes a new archive:
 // every item is new, its name, folder flag, size and times come from the
 // collection, its data from a file stream on its source, and the library's
-// byte progress goes to the delegate as a percentage. No password is ever
-// offered, so the archives written are never encrypted.
+// byte progress goes to the delegate as a percentage. Each item carries its
+// Unix mode in the attributes, as 7z a writes it on Linux, so that unzip,
+// bsdtar and 7z x restore the permissions. The password, when one is set, is
+// offered to the writer, which then encrypts.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/MvIUnknownImpl.h"
 #include "engine/MvInterfaces.h"
@@ -15,6 +19,7 @@ class MvArchiveUpdateActionDelegate;
 
 class MvArchiveUpdateAction : public IArchiveUpdateCallback,
                               public ICryptoGetTextPassword,
+                              public ICryptoGetTextPassword2,
                               public ICompressProgressInfo,
                               public MvIUnknownImpl<MvArchiveUpdateAction> {
 public:
@@ -30,6 +35,15 @@ public:
     HRESULT GetStream(UInt32 index, ISequentialInStream** inStream) override;
     HRESULT SetOperationResult(Int32 operationResult) override;
     HRESULT CryptoGetTextPassword(BSTR* password) override;
+    HRESULT CryptoGetTextPassword2(Int32* passwordIsDefined, BSTR* password) override;
+
+    // Before the update: the password (UTF-8) that encrypts; empty: none.
+    void SetPassword(std::string password) { m_password = std::move(password); }
+
+    // The attribute word of an item with this st_mode: the Unix extension
+    // flag, the mode in the upper half, and the folder and read-only flags
+    // that readers on Windows look at.
+    static UInt32 AttributesOf(std::uint32_t mode);
 
     // After a source could not be read: its path and why (empty while none).
     const std::string& FailedPath() const { return m_failedPath; }
@@ -52,4 +66,5 @@ private:
     UInt64 m_total = 0;
     std::string m_failedPath;
     std::string m_failureReason;
+    std::string m_password;
 };

@@ -2,16 +2,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "MvArchiveUpdateAction.h"
 #include "MvCompressSessionDelegate.h"
 #include "MvSevenZipUpdate.h"
+#include "MvTarUpdate.h"
 #include "MvZipUpdate.h"
 #include "engine/MvResultCode.h"
 
@@ -24,6 +27,26 @@ std::string FolderOf(const std::string& path)
         return ".";
     }
     return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// NAME.NNN: the volume of a set named NAME (three digits or more).
+bool IsVolumeOf(const std::string& entry, const std::string& name)
+{
+    if (entry.size() < name.size() + 4 || entry.compare(0, name.size(), name) != 0 || entry[name.size()] != '.') {
+        return false;
+    }
+    return entry.find_first_not_of("0123456789", name.size() + 1) == std::string::npos;
+}
+
+bool IsTar(MvCompressFormat format)
+{
+    return format == MvCompressFormat::TarGz || format == MvCompressFormat::TarXz;
 }
 
 bool IsDestinationError(int error)
@@ -59,8 +82,16 @@ Int32 MvCompressSession::ItemCount() const
     return m_collection->GetCount();
 }
 
+bool MvCompressSession::WritesVolumes() const
+{
+    return m_options.volumeSize > 0 && !IsTar(m_format);
+}
+
 MvCompressSession::Presence MvCompressSession::DestinationPresence(int& error) const
 {
+    if (WritesVolumes()) {
+        return VolumePresence(error);
+    }
     struct stat status;
     if (::lstat(m_destination.c_str(), &status) == 0) {
         return Presence::Present;
@@ -69,6 +100,31 @@ MvCompressSession::Presence MvCompressSession::DestinationPresence(int& error) c
     // A missing folder on the way is not a reason to refuse here: writing
     // the archive reports it with the folder named.
     return (error == ENOENT || error == ENOTDIR) ? Presence::Absent : Presence::Unknown;
+}
+
+MvCompressSession::Presence MvCompressSession::VolumePresence(int& error) const
+{
+    const std::string folder = FolderOf(m_destination);
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) {
+        error = errno;
+        return (error == ENOENT || error == ENOTDIR) ? Presence::Absent : Presence::Unknown;
+    }
+    const std::string name = NameOf(m_destination);
+    Presence presence = Presence::Absent;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (IsVolumeOf(entry->d_name, name)) {
+            presence = Presence::Present;
+            break;
+        }
+    }
+    if (presence == Presence::Absent && errno != 0) {
+        error = errno;
+        presence = Presence::Unknown;
+    }
+    ::closedir(directory);
+    return presence;
 }
 
 MvCompressSession::Verdict MvCompressSession::Run()
@@ -89,6 +145,8 @@ void MvCompressSession::Finish(Verdict verdict, HRESULT result)
 
 bool MvCompressSession::List()
 {
+    // tar stores links as links; ZIP and 7z store what they point to.
+    m_collection->KeepLinks(IsTar(m_format));
     for (const Source& source : m_sources) {
         const HRESULT added =
             source.isDirectory ? m_collection->AddDirectory(source.path) : m_collection->AddFile(source.path);
@@ -114,23 +172,53 @@ bool MvCompressSession::List()
     return true;
 }
 
+bool MvCompressSession::AcceptsPassword(MvCompressFormat format, const std::string& password)
+{
+    if (format != MvCompressFormat::Zip) {
+        return true;
+    }
+    return std::all_of(password.begin(), password.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
 void MvCompressSession::Compress()
 {
     if (m_cancelRequested) {
         Finish(Verdict::Cancelled, E_ABORT);
         return;
     }
+    if (!AcceptsPassword(m_format, m_options.password)) {
+        m_failureReason = "a ZIP password must be ASCII";
+        Finish(Verdict::Failed, E_INVALIDARG);
+        return;
+    }
     m_action = MvComRef<MvArchiveUpdateAction>(new MvArchiveUpdateAction(m_collection.get(), this));
     const std::unique_ptr<MvArchiveUpdate> update = MakeUpdate();
-    Judge(update->Run());
+    Judge(update ? update->Run() : E_INVALIDARG);
 }
 
 std::unique_ptr<MvArchiveUpdate> MvCompressSession::MakeUpdate() const
 {
-    if (m_format == MvCompressFormat::Zip) {
-        return std::make_unique<MvZipUpdate>(m_destination, ItemCount(), m_action.Get());
+    std::unique_ptr<MvArchiveUpdate> update;
+    switch (m_format) {
+    case MvCompressFormat::Zip:
+        update = std::make_unique<MvZipUpdate>(m_destination, ItemCount(), m_action.Get());
+        break;
+    case MvCompressFormat::SevenZip:
+        update = std::make_unique<MvSevenZipUpdate>(m_destination, ItemCount(), m_action.Get());
+        break;
+    case MvCompressFormat::TarGz:
+        update = std::make_unique<MvTarUpdate>(m_destination, ItemCount(), m_action.Get(),
+                                               MvTarUpdate::Compressor::Gzip);
+        break;
+    case MvCompressFormat::TarXz:
+        update = std::make_unique<MvTarUpdate>(m_destination, ItemCount(), m_action.Get(),
+                                               MvTarUpdate::Compressor::Xz);
+        break;
     }
-    return std::make_unique<MvSevenZipUpdate>(m_destination, ItemCount(), m_action.Get());
+    if (update) {
+        update->SetOptions(m_options);
+    }
+    return update;
 }
 
 // ---- Questions and progress ------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include "MvArchiveUpdateActionDelegate.h"
 #include "MvCompressFormat.h"
+#include "MvCompressOptions.h"
 #include "MvDuplicateAnswer.h"
 #include "MvFileItemCollection.h"
 #include "engine/MvComRef.h"
@@ -60,14 +61,24 @@ public:
     MvCompressSession(const MvCompressSession&) = delete;
     MvCompressSession& operator=(const MvCompressSession&) = delete;
 
-    // Whether an entry of any kind is at the destination; Unknown, with the
-    // errno, when that cannot be told (a folder on the way that cannot be
-    // searched, say).
+    // Before Run and before DestinationPresence: level, password, volumes.
+    void SetOptions(const MvCompressOptions& options) { m_options = options; }
+    const MvCompressOptions& Options() const { return m_options; }
+
+    // Whether an entry of any kind is at the destination, or, when the
+    // archive is split, at any name of the form DESTINATION.NNN (a set of
+    // any length); Unknown, with the errno, when that cannot be told (a
+    // folder on the way that cannot be searched, say).
     Presence DestinationPresence(int& error) const;
+    // Whether the options split the format into volumes.
+    bool WritesVolumes() const;
+    // Whether format can be encrypted with password: the library's ZIP
+    // writer takes ASCII passwords only (7z takes any). Run fails with
+    // E_INVALIDARG, before writing anything, on a password refused here.
+    static bool AcceptsPassword(MvCompressFormat format, const std::string& password);
 
     // Before Run: what goes into the archive, in this order.
     void SetSources(std::vector<Source> sources) { m_sources = std::move(sources); }
-
     // Once. Lists the sources' items, then writes the archive beside the
     // destination and moves it into place only on success: after a failure
     // or a cancel whatever was at the destination is still there and no new
@@ -124,10 +135,12 @@ private:
     void Judge(HRESULT result);
     bool FindUnwritableDestination();
     bool FindUnreadableSource();
+    Presence VolumePresence(int& error) const;
     static bool ProbeSource(const std::string& path, int& error, bool& notAFile);
 
     const std::string m_destination;
     const MvCompressFormat m_format;
+    MvCompressOptions m_options;
     MvCompressSessionDelegate* const m_delegate;
     std::vector<Source> m_sources;
     std::unique_ptr<MvFileItemCollection> m_collection;

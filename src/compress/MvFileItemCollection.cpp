@@ -28,9 +28,23 @@ HRESULT MvFileItemCollection::AddFile(const std::string& path)
 HRESULT MvFileItemCollection::AddDirectory(const std::string& dir)
 {
     const std::string base = fs::path(dir).filename().string();
+    const MvFileItem* listed = FindItem(base);
+    if (listed == nullptr || !listed->IsDirectory()) {
+        const HRESULT added = AddSource(dir, base, nullptr);
+        if (added != S_OK) {
+            return added;
+        }
+        // A chosen link to a folder, kept as a link, has nothing below it.
+        const MvFileItem* own = FindItem(base);
+        if (own != nullptr && own->IsLink()) {
+            return S_OK;
+        }
+    }
     MvDirectoryWalk walk([this, &base](const std::string& path, const std::string& relative,
                                        const struct stat* status, int statusError) {
-        if (status == nullptr) {
+        // A dangling link has no status to follow, but is stored as it is
+        // where links are kept.
+        if (status == nullptr && !m_keepLinks) {
             return Fail(path, std::strerror(statusError));
         }
         return AddSource(path, base + "/" + relative, status);
@@ -63,8 +77,11 @@ HRESULT MvFileItemCollection::AddSource(const std::string& path, const std::stri
     return S_OK;
 }
 
-bool MvFileItemCollection::Fill(MvFileItem& item, const struct stat* status, std::string& failure)
+bool MvFileItemCollection::Fill(MvFileItem& item, const struct stat* status, std::string& failure) const
 {
+    if (m_keepLinks) {
+        return item.RefreshKeepingLink(failure);
+    }
     return status != nullptr ? item.Refresh(*status, failure) : item.Refresh(failure);
 }
 

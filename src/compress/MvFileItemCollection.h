@@ -35,10 +35,16 @@ public:
     MvFileItemCollection(const MvFileItemCollection&) = delete;
     MvFileItemCollection& operator=(const MvFileItemCollection&) = delete;
 
+    // Before adding: symbolic links become link items (for tar, which stores
+    // them) instead of what they point to.
+    void KeepLinks(bool keep) { m_keepLinks = keep; }
+
     // A chosen file, stored under its own name.
     HRESULT AddFile(const std::string& path);
-    // Everything below a chosen folder (given without a trailing separator),
-    // named below the folder's own name. The folder itself is no item.
+    // The chosen folder (given without a trailing separator) under its own
+    // name, as zip -r and 7z a store it, and everything below it named below
+    // that. A folder of the same name listed before is merged with it
+    // without a question.
     HRESULT AddDirectory(const std::string& dir);
     HRESULT AddItem(const std::string& path, const std::string& archiveName);
 
@@ -54,6 +60,7 @@ public:
     std::string GetArchiveName(Int32 index) const;
     bool IsDirectory(Int32 index) const;
     UInt64 GetSize(Int32 index) const;
+    const MvFileItem& GetItem(Int32 index) const { return ItemAt(index); }
     FILETIME GetCTime(Int32 index) const;
     FILETIME GetATime(Int32 index) const;
     FILETIME GetMTime(Int32 index) const;
@@ -73,10 +80,11 @@ private:
     HRESULT AddSource(const std::string& path, const std::string& archiveName, const struct stat* status);
     HRESULT AnswerExisting(MvFileItem& existing, const std::string& path, const std::string& archiveName,
                           const struct stat* status);
-    static bool Fill(MvFileItem& item, const struct stat* status, std::string& failure);
+    bool Fill(MvFileItem& item, const struct stat* status, std::string& failure) const;
     HRESULT Fail(const std::string& path, const std::string& reason);
 
     DuplicateQuestion* m_question;
+    bool m_keepLinks = false;
     std::vector<std::unique_ptr<MvFileItem>> m_items;
     // Case-folded archive name -> position of the one item holding it. Items are
     // only appended and never renamed, so an entry never goes stale; it turns the

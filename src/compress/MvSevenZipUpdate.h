@@ -1,4 +1,5 @@
-// Writes 7z at level 5; everything else is the library's default.
+// Writes 7z at the chosen level on every core; with a password the data are
+// encrypted, and the names too when asked.
 #pragma once
 
 #include "MvArchiveUpdate.h"
@@ -8,5 +9,5 @@ public:
     MvSevenZipUpdate(std::string destination, Int32 itemCount, MvArchiveUpdateAction* action);
 
 protected:
-    void ApplyProperties() override;
+    HRESULT ApplyProperties() override;
 };

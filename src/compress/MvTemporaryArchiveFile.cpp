@@ -5,6 +5,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <climits>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,14 @@ std::string OpenableFolder(const std::string& folder)
 bool EndsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The longest file name the folder's file system takes; NAME_MAX when it
+// does not say.
+std::size_t LongestName(const std::string& folder)
+{
+    const long longest = ::pathconf(OpenableFolder(folder).c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : static_cast<std::size_t>(NAME_MAX);
 }
 
 // An archive that replaces an existing file keeps that file's permission bits,
@@ -109,8 +118,10 @@ MvTemporaryArchiveFile::~MvTemporaryArchiveFile()
 
 bool MvTemporaryArchiveFile::IsPartFileName(const std::string& name)
 {
+    // The short form (".morvel-XXXXXXXX.part", for destinations whose name
+    // leaves no room) is the tail alone.
     const std::size_t tail = sizeof(kPartMarker) - 1 + kRandomLength + sizeof(kPartSuffix) - 1;
-    if (name.size() <= tail + 1 || name[0] != '.' || !EndsWith(name, kPartSuffix)) {
+    if (name.size() < tail || name.size() == tail + 1 || name[0] != '.' || !EndsWith(name, kPartSuffix)) {
         return false;
     }
     const std::size_t marker = name.size() - tail;
@@ -131,7 +142,14 @@ std::string MvTemporaryArchiveFile::CandidateName()
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device seed;
     std::mt19937_64 generator(seed());
-    std::string name = m_folder + "." + NameOf(m_destination) + kPartMarker;
+    // The destination's own name makes the file easy to recognise, but only
+    // while the whole still fits the file system's limit: a destination name
+    // close to that limit gets the short hidden name, in the same folder so
+    // that the final rename stays on one file system.
+    const std::string stem = NameOf(m_destination);
+    const std::size_t tail = sizeof(kPartMarker) - 1 + kRandomLength + sizeof(kPartSuffix) - 1;
+    const bool fits = 1 + stem.size() + tail <= LongestName(m_folder);
+    std::string name = m_folder + (fits ? "." + stem + kPartMarker : std::string(kPartMarker));
     for (std::size_t i = 0; i < kRandomLength; ++i) {
         name.push_back(kAlphabet[generator() % (sizeof(kAlphabet) - 1)]);
     }

@@ -5,7 +5,8 @@
 //
 // Where the file system offers unnamed files (O_TMPFILE) the file has no name
 // until Commit, so even a killed process leaves nothing behind. Elsewhere it is
-// a hidden ".NAME.morvel-XXXXXXXX.part" file; such files that a killed run left
+// a hidden ".NAME.morvel-XXXXXXXX.part" file (".morvel-XXXXXXXX.part" when
+// NAME is too long for that to fit the file system's limit); such files that a killed run left
 // and that are older than a day go the next time an archive is written into
 // the same folder.
 #pragma once

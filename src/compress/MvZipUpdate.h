@@ -1,4 +1,6 @@
-// Writes ZIP at level 5 with names stored as UTF-8.
+// Writes ZIP: the chosen level, names as UTF-8, modification times to the
+// second in the Unix time field (the DOS time alone keeps two seconds), and
+// with a password AES-256 or ZipCrypto as chosen.
 #pragma once
 
 #include "MvArchiveUpdate.h"
@@ -8,5 +10,5 @@ public:
     MvZipUpdate(std::string destination, Int32 itemCount, MvArchiveUpdateAction* action);
 
 protected:
-    void ApplyProperties() override;
+    HRESULT ApplyProperties() override;
 };

@@ -17,9 +17,13 @@ namespace {
 
 const char kExtractRevealKey[] = "ExtractRevealFinder";
 const char kCompressRevealKey[] = "CompressRevealFinder";
+const char kTrashAfterExtractKey[] = "TrashAfterExtract";
 const char kDefaultFormatKey[] = "DefaultFormat";
 // The default folder for new archives; the key keeps the name it has always had.
 const char kDefaultArchiveFolderKey[] = "ExtractRoot";
+const char kCompressLevelKey[] = "CompressLevel";
+constexpr int kDefaultLevel = 5;
+const char kNameEncodingKey[] = "NameEncoding";
 
 // $XDG_CONFIG_HOME/morvel; the XDG rules ignore a relative XDG_CONFIG_HOME.
 wxString StoreFolder()
@@ -59,15 +63,38 @@ MvCompressFormat ReadFormat(const wxFileConfig& store)
         return MvCompressFormat::Zip;
     }
     const auto low = static_cast<std::uint32_t>(static_cast<unsigned long>(stored));
-    return low == 1 ? MvCompressFormat::SevenZip : MvCompressFormat::Zip;
+    switch (static_cast<MvCompressFormat>(low)) {
+    case MvCompressFormat::SevenZip:
+        return MvCompressFormat::SevenZip;
+    case MvCompressFormat::TarGz:
+        return MvCompressFormat::TarGz;
+    case MvCompressFormat::TarXz:
+        return MvCompressFormat::TarXz;
+    case MvCompressFormat::Zip:
+        break;
+    }
+    return MvCompressFormat::Zip;
+}
+
+int ReadLevel(const wxFileConfig& store)
+{
+    long stored = kDefaultLevel;
+    if (!store.Read(kCompressLevelKey, &stored) || !MvPreferences::IsOfferedLevel(static_cast<int>(stored)) ||
+        stored != static_cast<int>(stored)) {
+        return kDefaultLevel;
+    }
+    return static_cast<int>(stored);
 }
 
 // An empty value names no folder, so it gets the default like a missing one.
+// A folder whose name is not UTF-8 is stored with the archive library's byte
+// escape (U+EF80..U+EFFF), which gives its bytes back; valid names are plain
+// UTF-8 as earlier versions wrote them.
 std::string ReadDefaultArchiveFolder(const wxFileConfig& store)
 {
     wxString stored;
     if (store.Read(kDefaultArchiveFolderKey, &stored) && !stored.empty()) {
-        return mvutf8::FromWide(stored.ToStdWstring());
+        return mvutf8::FromWideKeepingBytes(stored.ToStdWstring());
     }
     return GetDocumentsDir();
 }
@@ -99,8 +126,15 @@ void MvPreferences::Load()
     const std::unique_ptr<wxFileConfig> store = OpenStore();
     m_extractReveal = ReadFlag(*store, kExtractRevealKey);
     m_compressReveal = ReadFlag(*store, kCompressRevealKey);
+    // Absent means off: moving the user's file away is never a default.
+    m_trashAfterExtract = store->ReadBool(kTrashAfterExtractKey, false);
     m_defaultFormat = ReadFormat(*store);
     m_defaultArchiveFolder = ReadDefaultArchiveFolder(*store);
+    m_compressLevel = ReadLevel(*store);
+    wxString nameEncoding;
+    if (store->Read(kNameEncodingKey, &nameEncoding)) {
+        m_nameEncoding = nameEncoding.utf8_string();
+    }
 }
 
 bool MvPreferences::GetExtractRevealFinder() const
@@ -113,6 +147,11 @@ bool MvPreferences::GetCompressRevealFinder() const
     return m_compressReveal;
 }
 
+bool MvPreferences::GetTrashAfterExtract() const
+{
+    return m_trashAfterExtract;
+}
+
 MvCompressFormat MvPreferences::GetDefaultFormat() const
 {
     return m_defaultFormat;
@@ -121,6 +160,16 @@ MvCompressFormat MvPreferences::GetDefaultFormat() const
 std::string MvPreferences::GetDefaultArchiveFolder() const
 {
     return m_defaultArchiveFolder;
+}
+
+std::string MvPreferences::GetNameEncoding() const
+{
+    return m_nameEncoding;
+}
+
+void MvPreferences::SetNameEncoding(const std::string& charset)
+{
+    m_nameEncoding = charset;
 }
 
 void MvPreferences::SetExtractRevealFinder(bool reveal)
@@ -133,14 +182,36 @@ void MvPreferences::SetCompressRevealFinder(bool reveal)
     m_compressReveal = reveal;
 }
 
+void MvPreferences::SetTrashAfterExtract(bool trash)
+{
+    m_trashAfterExtract = trash;
+}
+
 void MvPreferences::SetDefaultFormat(MvCompressFormat format)
 {
     m_defaultFormat = format;
 }
 
-void MvPreferences::SetDefaultArchiveFolder(const std::string& utf8Path)
+void MvPreferences::SetDefaultArchiveFolder(const std::string& path)
 {
-    m_defaultArchiveFolder = utf8Path;
+    m_defaultArchiveFolder = path;
+}
+
+int MvPreferences::GetCompressLevel() const
+{
+    return m_compressLevel;
+}
+
+void MvPreferences::SetCompressLevel(int level)
+{
+    if (IsOfferedLevel(level)) {
+        m_compressLevel = level;
+    }
+}
+
+bool MvPreferences::IsOfferedLevel(int level)
+{
+    return level == 0 || level == 1 || level == 3 || level == 5 || level == 7 || level == 9;
 }
 
 void MvPreferences::Save()
@@ -152,7 +223,10 @@ void MvPreferences::Save()
     const std::unique_ptr<wxFileConfig> store = OpenStore();
     store->Write(kExtractRevealKey, m_extractReveal);
     store->Write(kCompressRevealKey, m_compressReveal);
+    store->Write(kTrashAfterExtractKey, m_trashAfterExtract);
     store->Write(kDefaultFormatKey, static_cast<long>(static_cast<int>(m_defaultFormat)));
-    store->Write(kDefaultArchiveFolderKey, wxString(mvutf8::ToWide(m_defaultArchiveFolder)));
+    store->Write(kDefaultArchiveFolderKey, wxString(mvutf8::ToWideKeepingBytes(m_defaultArchiveFolder)));
+    store->Write(kCompressLevelKey, static_cast<long>(m_compressLevel));
+    store->Write(kNameEncodingKey, wxString::FromUTF8(m_nameEncoding));
     store->Flush();
 }

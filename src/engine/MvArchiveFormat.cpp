@@ -1,5 +1,6 @@
 #include "MvArchiveFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 
@@ -212,5 +213,22 @@ std::wstring MvArchiveFormat::GetDefaultItemName(const std::wstring& name) const
             return name.substr(0, dot) + addWord;
         }
     }
+    if (!EqualsIgnoringCase(ListedExtension(extension), extension)) {
+        return name.substr(0, dot) + L".tar";
+    }
     return name + L"~";
+}
+
+std::wstring MvArchiveFormat::ListedExtension(const std::wstring& extension)
+{
+    return EqualsIgnoringCase(extension, L"tlz") ? std::wstring(L"lzma") : extension;
+}
+
+bool MvArchiveFormat::IsStreamWrapper() const
+{
+    if ((Flags() & kKeepName) != 0) {
+        return true;
+    }
+    return std::any_of(m_extensionPairs.begin(), m_extensionPairs.end(),
+                       [](const auto& pair) { return EqualsIgnoringCase(pair.second, L".tar"); });
 }

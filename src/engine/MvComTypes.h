@@ -77,6 +77,9 @@ bool MvIsEqualGuid(const GUID& a, const GUID& b);
 
 // Item and handler property ids used by the system.
 enum MvPropId : PROPID {
+    // Archive property: the item (VT_UI4) that holds what the archive is a
+    // wrapper around (an RPM's payload).
+    kpidMainSubfile = 1,
     kpidPath = 3,
     kpidName = 4,
     kpidIsDir = 6,
@@ -87,11 +90,18 @@ enum MvPropId : PROPID {
     kpidATime = 11,
     kpidMTime = 12,
     kpidEncrypted = 15,
+    // Item property: the checksum of the item's data (VT_UI4).
+    kpidCRC = 19,
     // Item property: the coders and their settings as text ("LZMA2:24").
     kpidMethod = 22,
     // Item property: the solid block (VT_UI4) whose data holds the item's;
     // none for an item without data.
     kpidBlock = 27,
+    // Item property: text the format keeps with the item; a tar member's pax
+    // records that the reader does not apply show there.
+    kpidComment = 28,
+    // Item property: how many hard links the item's file has (cpio, tar).
+    kpidLinks = 37,
     // Archive property: the bytes the archive takes according to its headers.
     kpidPhySize = 44,
     // Item property: space-separated tokens; a ZIP Unicode path field shows as "up".
@@ -107,6 +117,8 @@ enum MvPropId : PROPID {
     kpidErrorFlags = 71,
     // Item property: the path of the earlier item this one is a hard link to.
     kpidHardLink = 90,
+    // Item property: the inode of the item's file, where the format stores it.
+    kpidINode = 91,
 };
 
 // Properties a codec module answers per method (GetMethodProperty).
@@ -128,6 +140,8 @@ enum : UInt32 {
     // Bytes follow the archive's end: the archive itself is whole, so this is a
     // warning (7z t passes such archives too).
     kDataAfterEnd = 1u << 6,
+    // The data does not decode (a checksum that does not match, say).
+    kDataError = 1u << 9,
 };
 }
 

@@ -28,8 +28,10 @@ constexpr GUID IID_IArchiveExtractCallback = MV_IID(0x06, 0x20);
 constexpr GUID IID_IArchiveOpenVolumeCallback = MV_IID(0x06, 0x30);
 constexpr GUID IID_IArchiveExtractCallbackMessage = MV_IID(0x06, 0x21);
 constexpr GUID IID_IArchiveExtractCallbackMessage2 = MV_IID(0x06, 0x22);
+constexpr GUID IID_IInArchiveGetStream = MV_IID(0x06, 0x40);
 constexpr GUID IID_IArchiveOpenSetSubArchiveName = MV_IID(0x06, 0x50);
 constexpr GUID IID_IInArchive = MV_IID(0x06, 0x60);
+constexpr GUID IID_IArchiveOpenSeq = MV_IID(0x06, 0x61);
 constexpr GUID IID_IArchiveUpdateCallback = MV_IID(0x06, 0x80);
 constexpr GUID IID_IOutArchive = MV_IID(0x06, 0xA0);
 
@@ -40,6 +42,9 @@ constexpr GUID IID_IOutArchive = MV_IID(0x06, 0xA0);
 
 constexpr GUID CLSID_CFormat7z = MV_HANDLER_CLSID(0x07);
 constexpr GUID CLSID_CFormatZip = MV_HANDLER_CLSID(0x01);
+constexpr GUID CLSID_CFormatTar = MV_HANDLER_CLSID(0xEE);
+constexpr GUID CLSID_CFormatGZip = MV_HANDLER_CLSID(0xEF);
+constexpr GUID CLSID_CFormatXz = MV_HANDLER_CLSID(0x0C);
 
 // Interfaces are never deleted through these pointers; objects die through their
 // own reference count, so the destructor is protected and, on the layout without
@@ -150,6 +155,19 @@ struct IInArchive : IUnknown {
     virtual HRESULT GetNumberOfArchiveProperties(UInt32* numProps) = 0;
     virtual HRESULT GetArchivePropertyInfo(UInt32 index, BSTR* name, PROPID* propID,
                                            VARTYPE* varType) = 0;
+};
+
+// Offered by readers that can hand out one item's data as a stream of its
+// own, read as the caller goes (a compressed file's decoded content).
+struct IInArchiveGetStream : IUnknown {
+    virtual HRESULT GetStream(UInt32 index, ISequentialInStream** stream) = 0;
+};
+
+// Offered by readers that can read an archive front to back without seeking:
+// the number of items is then unknown ((UInt32)-1) until Extract has passed
+// them, and an item's properties can be read while it is being extracted.
+struct IArchiveOpenSeq : IUnknown {
+    virtual HRESULT OpenSeq(ISequentialInStream* stream) = 0;
 };
 
 struct IArchiveUpdateCallback : IProgress {

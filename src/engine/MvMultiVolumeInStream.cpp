@@ -1,5 +1,7 @@
 #include "MvMultiVolumeInStream.h"
 
+#include "MvSeekPosition.h"
+
 #include <algorithm>
 
 namespace {
@@ -54,25 +56,5 @@ HRESULT MvMultiVolumeInStream::Read(void* data, UInt32 size, UInt32* processedSi
 
 HRESULT MvMultiVolumeInStream::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPosition)
 {
-    Int64 base = 0;
-    switch (seekOrigin) {
-    case kSeekSet:
-        break;
-    case kSeekCurrent:
-        base = static_cast<Int64>(m_position);
-        break;
-    case kSeekEnd:
-        base = static_cast<Int64>(m_size);
-        break;
-    default:
-        return E_FAIL;
-    }
-    if (offset < 0 && -offset > base) {
-        return E_FAIL;
-    }
-    m_position = static_cast<UInt64>(base + offset);
-    if (newPosition != nullptr) {
-        *newPosition = m_position;
-    }
-    return S_OK;
+    return MvSeekPosition(offset, seekOrigin, m_position, m_size, m_position, newPosition);
 }

@@ -1,5 +1,7 @@
 #include "MvSubInStream.h"
 
+#include "MvSeekPosition.h"
+
 MvSubInStream::MvSubInStream(IInStream* base, UInt64 start) : m_base(base), m_start(start) {}
 
 HRESULT MvSubInStream::QueryInterface(const GUID& iid, void** out)
@@ -23,25 +25,13 @@ HRESULT MvSubInStream::Read(void* data, UInt32 size, UInt32* processedSize)
 
 HRESULT MvSubInStream::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPosition)
 {
-    Int64 base = 0;
-    if (seekOrigin == kMvSeekCurrent) {
-        base = static_cast<Int64>(m_position);
-    } else if (seekOrigin == kMvSeekEnd) {
-        UInt64 end = 0;
+    UInt64 end = 0;
+    if (seekOrigin == kMvSeekEnd) {
         const HRESULT sought = m_base->Seek(0, kMvSeekEnd, &end);
         if (sought != S_OK) {
             return sought;
         }
-        base = end > m_start ? static_cast<Int64>(end - m_start) : 0;
-    } else if (seekOrigin != kMvSeekSet) {
-        return E_FAIL;
     }
-    if (offset < 0 && -offset > base) {
-        return E_FAIL;
-    }
-    m_position = static_cast<UInt64>(base + offset);
-    if (newPosition != nullptr) {
-        *newPosition = m_position;
-    }
-    return S_OK;
+    return MvSeekPosition(offset, seekOrigin, m_position, end > m_start ? end - m_start : 0, m_position,
+                          newPosition);
 }

@@ -156,6 +156,21 @@ std::wstring ToWideKeepingBytes(const std::string& bytes)
     return out;
 }
 
+std::string FromWideKeepingBytes(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const wchar_t wide : text) {
+        const auto c = static_cast<char32_t>(static_cast<std::uint32_t>(wide));
+        if (c >= kFirstByteEscape && c <= kLastByteEscape) {
+            out.push_back(static_cast<char>(c - kByteEscapeBase));
+        } else {
+            Append(out, c);
+        }
+    }
+    return out;
+}
+
 std::wstring ToWide(const std::string& bytes)
 {
     std::wstring out;

@@ -20,6 +20,8 @@ std::wstring ToWide(const std::string& bytes);
 // the byte (U+EF80..U+EFFF), the form the archive library itself uses for such
 // names, so that they stay distinct and come back as the same bytes.
 std::wstring ToWideKeepingBytes(const std::string& bytes);
+// The inverse of ToWideKeepingBytes: each escape becomes its byte again.
+std::string FromWideKeepingBytes(const std::wstring& text);
 
 // Appends one character in UTF-8 (U+FFFD for a surrogate or beyond U+10FFFF).
 void Append(std::string& out, char32_t c);

@@ -1,5 +1,6 @@
 // Archives that no format claims at their first bytes: a self-extracting 7z
-// made with the distribution's SFX module, a ZIP behind 1 KiB of other data,
+// made with the distribution's SFX module, self-extracting ZIPs whose offsets
+// count the stub in front (`zip -A`), a ZIP behind 1 KiB of other data,
 // LZMA streams (no signature) and a zstd stream that starts with a skippable
 // frame. Each is compared with what `7z x` extracts from it.
 #include <functional>
@@ -52,6 +53,14 @@ fs::path ZipOf(const fs::path& work)
     mvarchivetest::MakeZipWithPython(work / "inner.zip", {{"docs/a.txt", "zip behind junk\n"},
                                                           {"b.txt", std::string(5000, 'b')}});
     return work / "inner.zip";
+}
+
+// A stub and a ZIP behind it whose offsets `zip -A` then counts from the
+// start of the file, as self-extracting ZIPs are made.
+void StubAndCountedZip(const fs::path& work, const fs::path& out, const std::string& stub)
+{
+    Concatenate(out, {stub, mvtest::ReadFile(ZipOf(work))});
+    mvtest::MustRun({"zip", "-q", "-A", out.string()});
 }
 
 void MakeWithPython(const std::string& program, const fs::path& out)
@@ -115,6 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const fs::path& work, const fs::path& out) {
                           Concatenate(out, {mvtest::ReadFile(kSfxModule), mvtest::ReadFile(SevenZipOf(work))});
                       }},
+        DetectionCase{"SelfExtractingZipWithCountedOffsets", "setup.zip",
+                      [](const fs::path& work, const fs::path& out) {
+                          StubAndCountedZip(work, out, mvtest::ReadFile(kSfxModule));
+                      }},
+        DetectionCase{"ScriptStubWithCountedOffsets", "installer.sh",
+                      [](const fs::path& work, const fs::path& out) {
+                          StubAndCountedZip(work, out, "#!/bin/sh\necho 'unpack me'\nexit 0\n" + Junk(3000));
+                      }},
         DetectionCase{"ZipBehindJunk", "prefixed.bin",
                       [](const fs::path& work, const fs::path& out) {
                           Concatenate(out, {Junk(1024), mvtest::ReadFile(ZipOf(work))});
@@ -172,6 +189,12 @@ TEST(MvArchiveDetectionFlagsTest, HandlerFlagsSayWhereToSearch)
     }
     for (const wchar_t* name : {L"ELF", L"PE", L"MachO", L"TE"}) {
         EXPECT_NE(flags.at(name) & MvArchiveFormat::kPreArchive, 0u) << mvutf8::FromWide(name);
+    }
+    // ZIP is read on the whole file from where it starts, 7z and RAR on the
+    // part behind the stub.
+    EXPECT_NE(flags.at(L"zip") & MvArchiveFormat::kUseGlobalOffset, 0u);
+    for (const wchar_t* name : {L"7z", L"Rar", L"Rar5"}) {
+        EXPECT_EQ(flags.at(name) & MvArchiveFormat::kUseGlobalOffset, 0u) << mvutf8::FromWide(name);
     }
     for (const wchar_t* name : {L"gzip", L"tar", L"lzma", L"zstd"}) {
         EXPECT_EQ(flags.at(name) & (MvArchiveFormat::kFindSignature | MvArchiveFormat::kPreArchive), 0u)

@@ -172,8 +172,8 @@ TEST_F(GetStreamFailures, ALinkAtTheFileTargetIsNotFollowed)
     EXPECT_EQ(mvtest::Snapshot(Destination()), (Tree{{"existing", "overwritten"}, {"dangling", "created"}}));
 }
 
-// Items that the archive marks as symbolic links become plain files holding
-// the link text; 7z x would create links here, so the trees differ from it.
+// Items that the archive marks as symbolic links become links where they
+// lead to something inside the destination; the others are left out.
 struct LinkArchiveCase {
     std::string label;
     std::vector<std::string> sevenZipOptions;  // empty: written by Python's zipfile
@@ -186,17 +186,22 @@ void PrintTo(const LinkArchiveCase& linkCase, std::ostream* out)
 
 class LinkItems : public ExtractionSandbox, public ::testing::WithParamInterface<LinkArchiveCase> {};
 
-TEST_P(LinkItems, BecomePlainFilesHoldingTheLinkText)
+TEST_P(LinkItems, BecomeLinksOnlyWhereTheyStayInside)
 {
     const std::string outsideTarget = (m_work / "outside" / "keep.txt").string();
     if (GetParam().sevenZipOptions.empty()) {
         ASSERT_NO_FATAL_FAILURE(mvarchivetest::MakeZipWithPython(
-            Archive(), {{"ln", outsideTarget, EntryKind::Link}, {"ln2", "../outside", EntryKind::Link}}));
+            Archive(), {{"ln", outsideTarget, EntryKind::Link},
+                        {"ln2", "../outside", EntryKind::Link},
+                        {"inside", "target.txt", EntryKind::Link},
+                        {"target.txt", "data", EntryKind::File}}));
     } else {
         const fs::path source = m_work / "src";
         fs::create_directories(source);
         fs::create_symlink(outsideTarget, source / "ln");
         fs::create_symlink("../outside", source / "ln2");
+        fs::create_symlink("target.txt", source / "inside");
+        mvtest::WriteFile(source / "target.txt", "data");
         std::vector<std::string> args{"a", "-bd", "-y", "-snl"};
         args.insert(args.end(), GetParam().sevenZipOptions.begin(), GetParam().sevenZipOptions.end());
         args.push_back(Archive().string());
@@ -204,8 +209,7 @@ TEST_P(LinkItems, BecomePlainFilesHoldingTheLinkText)
         ASSERT_NO_FATAL_FAILURE(mvtest::RunSevenZip(args, source));
     }
     EXPECT_EQ(ExtractChecked(), S_OK);
-    EXPECT_EQ(mvtest::Snapshot(Destination()), (Tree{{"ln", outsideTarget}, {"ln2", "../outside"}}));
-    EXPECT_FALSE(fs::is_symlink(Destination() / "ln"));
+    EXPECT_EQ(mvtest::Snapshot(Destination()), (Tree{{"inside", "->target.txt"}, {"target.txt", "data"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, LinkItems,

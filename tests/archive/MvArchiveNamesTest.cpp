@@ -43,6 +43,18 @@ RawZipEntry Raw(const std::string& name, const std::string& encoding = std::stri
     return {name, encoding, false, ""};
 }
 
+// A long list of GBK names, and the tree they make.
+NameCase LongGbkList()
+{
+    NameCase names{"LongGbkList", "zip", {}, {}, "GB18030"};
+    for (const std::string& name : mvarchivetest::ChineseOfficeNames()) {
+        names.entries.push_back(Gbk(name));
+        names.expected[name.substr(0, name.find('/'))] = "/";
+        names.expected[name] = "x";
+    }
+    return names;
+}
+
 std::vector<NameCase> NameCases()
 {
     const std::string sjisNames[] = {"表.txt", "ソフト/表示.txt", "日本語のファイル名.txt"};
@@ -107,6 +119,35 @@ std::vector<NameCase> NameCases()
          {{"漢字", "/"}, {"漢字/説明.txt", "x"}, {"Ünïcödé.txt", "x"}},
          ""},
         {"OneShortGbkName", "zip", {Gbk("报告.txt")}, {{"报告.txt", "x"}}, "GB18030"},
+        // Short names, too short for the detection library to tell, given as
+        // their bytes: each reads best in its own character set.
+        {"ShortCp866",
+         "zip",
+         {Raw("\x94\xae\xe2\xae.jpg"), Raw("\x8c\xa8\xe0")},
+         {{"Фото.jpg", "x"}, {"Мир", "x"}},
+         "IBM866"},
+        {"ShortKoi8r", "zip", {Raw("\xef\xd4\xde\xa3\xd4.doc")}, {{"Отчёт.doc", "x"}}, "KOI8-R"},
+        {"ShortShiftJisKanji", "zip", {Raw("\x8e\xca\x90\x5e.jpg")}, {{"写真.jpg", "x"}}, "SHIFT_JIS"},
+        {"ShortShiftJisKana", "zip", {Raw("\x83\x65\x83\x58\x83\x67.txt")}, {{"テスト.txt", "x"}}, "SHIFT_JIS"},
+        {"ShortGbkBytes",
+         "zip",
+         {Raw("\xd5\xd5\xc6\xac/"), Raw("\xb9\xa4\xd7\xf7.doc")},
+         {{"照片", "/"}, {"工作.doc", "x"}},
+         "GB18030"},
+        LongGbkList(),
+        {"Big5List",
+         "zip",
+         {Raw("報告/資料表.txt", "big5"), Raw("繁體中文說明.txt", "big5"), Raw("會議記錄.doc", "big5"),
+          Raw("財務/預算.xlsx", "big5"), Raw("照片/旅行.jpg", "big5")},
+         {{"報告", "/"},
+          {"報告/資料表.txt", "x"},
+          {"繁體中文說明.txt", "x"},
+          {"會議記錄.doc", "x"},
+          {"財務", "/"},
+          {"財務/預算.xlsx", "x"},
+          {"照片", "/"},
+          {"照片/旅行.jpg", "x"}},
+         "BIG5"},
         {"TwoShortGbkNames",
          "zip",
          {Gbk("中文/"), Gbk("论文.doc")},

@@ -10,8 +10,6 @@
 namespace {
 
 namespace fs = boost::filesystem;
-using NArchive::NExtract::NOperationResult::kCRCError;
-using NArchive::NExtract::NOperationResult::kDataError;
 using NArchive::NExtract::NOperationResult::kOK;
 using NArchive::NExtract::NOperationResult::kWrongPassword;
 
@@ -20,12 +18,6 @@ const char* const kPassword = "S3cret pass";
 struct EncryptedCase {
     std::string name;
     std::vector<std::string> options;  // 7z a options besides the password
-    // What each file may get with a wrong password. The ZIP readers check the
-    // password and say so (9); the classic scheme's one-byte check lets a
-    // wrong password through for a file with a chance of 1 in 256, which then
-    // fails its checksum. The 7z reader cannot tell a wrong key from damage.
-    std::vector<Int32> wrongPasswordResults;
-    bool reportsWrongPassword;  // at least one file gets 9
 };
 
 void PrintTo(const EncryptedCase& encrypted, std::ostream* out)
@@ -82,6 +74,11 @@ TEST_P(EncryptedArchive, RightPasswordExtractsWhatSevenZipExtracts)
     EXPECT_EQ(mvtest::ReadFile(ours / "sub/two.txt"), "two\n");
 }
 
+// Every file gets 9 with a wrong password, as the extract action hands it on.
+// The ZIP readers check the password and say so. The 7z reader cannot tell a
+// wrong key from damage; the action takes a data or CRC error in an encrypted
+// item for a wrong password all the same, as it does for the one file in 256
+// that the classic ZIP scheme's one-byte check lets through.
 TEST_P(EncryptedArchive, WrongPasswordReachesTheDelegateAsResultNine)
 {
     MvRecordingDelegate delegate;
@@ -91,18 +88,14 @@ TEST_P(EncryptedArchive, WrongPasswordReachesTheDelegateAsResultNine)
     mvarchivetest::ExtractArchive(*opened.archive, m_work / "out", &delegate);
     EXPECT_GE(delegate.PasswordRequests(), 1u) << delegate.Transcript();
     const std::vector<Int32>& results = delegate.OperationResults();
-    const std::vector<Int32>& accepted = GetParam().wrongPasswordResults;
     std::size_t failedFiles = 0;
     for (Int32 result : results) {
         if (result != kOK) {
             ++failedFiles;
-            EXPECT_NE(std::find(accepted.begin(), accepted.end(), result), accepted.end()) << result;
+            EXPECT_EQ(result, kWrongPassword);
         }
     }
     EXPECT_EQ(failedFiles, 3u) << delegate.Transcript();
-    if (GetParam().reportsWrongPassword) {
-        EXPECT_NE(std::find(results.begin(), results.end(), kWrongPassword), results.end()) << delegate.Transcript();
-    }
 }
 
 TEST_P(EncryptedArchive, RefusedPasswordEndsWithAFailure)
@@ -116,9 +109,9 @@ TEST_P(EncryptedArchive, RefusedPasswordEndsWithAFailure)
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, EncryptedArchive,
-                         ::testing::Values(EncryptedCase{"zip_aes256", {"-tzip", "-mem=AES256"}, {kWrongPassword}, true},
-                                           EncryptedCase{"zip_classic", {"-tzip"}, {kWrongPassword, kCRCError, kDataError}, true},
-                                           EncryptedCase{"7z", {"-t7z", "-m0=LZMA2"}, {kDataError, kCRCError}, false}),
+                         ::testing::Values(EncryptedCase{"zip_aes256", {"-tzip", "-mem=AES256"}},
+                                           EncryptedCase{"zip_classic", {"-tzip"}},
+                                           EncryptedCase{"7z", {"-t7z", "-m0=LZMA2"}}),
                          [](const ::testing::TestParamInfo<EncryptedCase>& info) { return info.param.name; });
 
 class EncryptedHeaders : public ::testing::Test {

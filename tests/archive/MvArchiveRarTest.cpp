@@ -1,7 +1,11 @@
-// RAR archives (libarchive's public test archives, kept under data/rar) read
-// without the non-free RAR codec module: extracted through libarchive behind
-// the same archive and extraction interfaces, compared with `bsdtar -xf`, and
-// for volume sets with the checksums that `7z l` lists.
+// RAR archives (libarchive's public test archives, kept under data/rar, and
+// RAR 5 archives written during the run) read without the non-free RAR codec
+// module: extracted through libarchive behind the same archive and extraction
+// interfaces, compared with `bsdtar -xf`, and for volume sets with the
+// checksums that `7z l` lists.
+#include <sys/stat.h>
+
+#include <fstream>
 #include <sstream>
 
 #include <boost/crc.hpp>
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "MvArchiveTestSupport.h"
+#include "MvRar5Writer.h"
 #include "MvRecordingDelegate.h"
 #include "archive/MvArchiveOpenAction.h"
 #include "archive/MvExtractSession.h"
@@ -26,18 +31,6 @@ namespace NResult = NArchive::NExtract::NOperationResult;
 fs::path Fixture(const std::string& name)
 {
     return fs::path(MORVEL_RAR_FIXTURES) / name;
-}
-
-// Links are extracted as files holding their target, as for every archive;
-// bsdtar makes real links.
-Tree LinksAsFiles(Tree tree)
-{
-    for (auto& entry : tree) {
-        if (entry.second.rfind("->", 0) == 0) {
-            entry.second = entry.second.substr(2);
-        }
-    }
-    return tree;
 }
 
 struct Extraction {
@@ -85,7 +78,7 @@ TEST_P(MvArchiveRarTest, ExtractsAsBsdtarDoes)
     const mvtest::CommandResult reference =
         mvtest::Run({"bsdtar", "-xf", Fixture(GetParam()).string(), "-C", work.Path().string()});
     ASSERT_EQ(reference.exitCode, 0) << reference.output;
-    const Tree expected = LinksAsFiles(mvtest::Snapshot(work.Path()));
+    const Tree expected = mvtest::Snapshot(work.Path());
 
     const Extraction ours = Extract(Fixture(GetParam()), work / "ours");
     ASSERT_EQ(ours.opened, S_OK) << ours.transcript;
@@ -97,9 +90,97 @@ TEST_P(MvArchiveRarTest, ExtractsAsBsdtarDoes)
 INSTANTIATE_TEST_SUITE_P(Fixtures, MvArchiveRarTest,
                          ::testing::Values("test_read_format_rar_compress_normal.rar",
                                            "test_read_format_rar5_compressed.rar",
-                                           "test_read_format_rar5_multiple_files.rar"));
+                                           "test_read_format_rar5_multiple_files.rar",
+                                           // folder entries, empty folders among them
+                                           "test_read_format_rar5_win32.rar",
+                                           "test_read_format_rar5_fileattr.rar"));
 
-// Names stored in UTF-16 come out as bsdtar writes them. One name of this
+ino_t InodeOf(const fs::path& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Folders (one empty, one only named by its files) and hard links, whose
+// header gives their target's size as RAR writes it, or none: the folders are
+// made, and each link is a link to the file this run extracted, as bsdtar
+// makes them.
+TEST_F(MvArchiveRarTest, FoldersAndHardLinksComeOutAsBsdtarMakesThem)
+{
+    mvtest::TempDir work;
+    const std::string text = "stored in the archive once\n";
+    MvRar5Writer writer;
+    writer.AddFolder("top");
+    writer.AddFolder("top/empty");
+    writer.AddFile("top/file.txt", text);
+    writer.AddFile("unlisted/other.bin", std::string("\0\x01\xff", 3) + std::string(3000, 'o'));
+    writer.AddHardLink("top/listed-size.txt", "top/file.txt", text.size());
+    writer.AddHardLink("top/no-size.txt", "top/file.txt", 0);
+    writer.AddHardLink("elsewhere.txt", "top/file.txt", text.size());
+    const fs::path archive = work / "links.rar";
+    writer.Write(archive);
+
+    fs::create_directories(work / "bsdtar");
+    mvtest::MustRun({"bsdtar", "-xf", archive.string(), "-C", (work / "bsdtar").string()});
+    const Tree expected = mvtest::Snapshot(work / "bsdtar");
+    ASSERT_EQ(expected.at("top/empty"), "/");
+    ASSERT_EQ(expected.at("elsewhere.txt"), text);
+
+    const Extraction ours = Extract(archive, work / "ours");
+    ASSERT_EQ(ours.opened, S_OK) << ours.transcript;
+    EXPECT_EQ(ours.extracted, S_OK) << ours.transcript;
+    EXPECT_TRUE(AllOk(ours.results)) << ours.transcript;
+    EXPECT_EQ(mvtest::Snapshot(work / "ours"), expected);
+    for (const char* link : {"top/listed-size.txt", "top/no-size.txt", "elsewhere.txt"}) {
+        EXPECT_EQ(InodeOf(work / "ours" / link), InodeOf(work / "ours/top/file.txt")) << link;
+        EXPECT_EQ(InodeOf(work / "bsdtar" / link), InodeOf(work / "bsdtar/top/file.txt")) << link;
+    }
+}
+
+void FlipByte(const fs::path& path, std::size_t offset)
+{
+    std::string bytes = mvtest::ReadFile(path);
+    ASSERT_LT(offset, bytes.size());
+    bytes[offset] = static_cast<char>(bytes[offset] ^ 0x55);
+    mvtest::WriteFile(path, bytes);
+}
+
+// Folders and links carry no data, but the files beside them still do: a
+// byte changed in a file's data fails the run and leaves nothing behind.
+TEST_F(MvArchiveRarTest, DamagedDataBesideFoldersStillFails)
+{
+    mvtest::TempDir work;
+    MvRar5Writer writer;
+    writer.AddFolder("top");
+    writer.AddFile("top/file.txt", std::string(500, 'f'));
+    writer.AddHardLink("top/link.txt", "top/file.txt", 500);
+    writer.AddFolder("top/empty");
+    writer.Write(work / "made.rar");
+    fs::copy_file(Fixture("test_read_format_rar5_win32.rar"), work / "win32.rar");
+    struct Case {
+        const char* name;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {"made.rar", writer.DataOffset("top/file.txt") + 100},
+        // inside the compressed data of its files, past the folder's header
+        {"win32.rar", static_cast<std::size_t>(fs::file_size(work / "win32.rar") / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path whole = work / (std::string("bsdtar-") + c.name);
+        fs::create_directories(whole);
+        mvtest::MustRun({"bsdtar", "-xf", (work / c.name).string(), "-C", whole.string()});
+        FlipByte(work / c.name, c.offset);
+        const fs::path out = work / (std::string("out-") + c.name);
+        MvExtractSession session((work / c.name).string(), nullptr);
+        session.SetDestination(out.string());
+        EXPECT_EQ(session.Run(), MvExtractSession::Verdict::DamagedItems);
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// Names stored in UTF-16 come out as bsdtar writes them, links as links. One name of this
 // archive is stored as bytes only (no Unicode form); how such bytes are decoded
 // is the item table's business, so here it only has to come out whole.
 TEST_F(MvArchiveRarTest, UnicodeNamesComeOutAsBsdtarWritesThem)
@@ -108,7 +189,7 @@ TEST_F(MvArchiveRarTest, UnicodeNamesComeOutAsBsdtarWritesThem)
     const fs::path archive = Fixture("test_read_format_rar_unicode.rar");
     fs::create_directories(work / "bsdtar");
     ASSERT_EQ(mvtest::Run({"bsdtar", "-xf", archive.string(), "-C", (work / "bsdtar").string()}).exitCode, 0);
-    const Tree expected = LinksAsFiles(mvtest::Snapshot(work / "bsdtar"));
+    const Tree expected = mvtest::Snapshot(work / "bsdtar");
     const Extraction ours = Extract(archive, work / "ours");
     ASSERT_EQ(ours.opened, S_OK) << ours.transcript;
     EXPECT_EQ(ours.extracted, S_OK) << ours.transcript;

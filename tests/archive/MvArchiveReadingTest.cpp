@@ -125,11 +125,10 @@ std::vector<ReadingCase> ReadingCases()
          [](const fs::path& w) { return SevenZipFromSource(w, "s.7z", {"-t7z", "-m0=LZMA2", "-ms=on"}); },
          SourceItems(), {}},
         {"Tar", [](const fs::path& w) { return TarFromSource(w, "t.tar", "-cf"); }, SourceItems(), {}},
-        // A gzip stream holds one item without a path: it is named after the
-        // archive by the format's extension pairs.
-        {"TarGz", [](const fs::path& w) { return TarFromSource(w, "x.tar.gz", "-czf"); }, {{"x.tar", false}},
-         {}},
-        {"Tgz", [](const fs::path& w) { return TarFromSource(w, "x.tgz", "-czf"); }, {{"x.tar", false}}, {}},
+        // A tar in a gzip stream comes out in one step, unlike 7z x: see
+        // MvNestedArchiveTest. A gzip stream of a plain file holds one item
+        // without a path: it is named after the archive by the format's
+        // extension pairs.
         {"Gz", [](const fs::path& w) { return GzipFile(w, "data.gz"); }, {{"data", false}},
          {{"data", "top level\n"}}},
         {"GzWithoutExtension", [](const fs::path& w) { return GzipFile(w, "notes"); }, {{"notes~", false}},

@@ -73,6 +73,36 @@ private:
 
 }  // namespace
 
+void MakeTarWithPython(const fs::path& archive, const std::vector<std::vector<std::string>>& entries,
+                       long long mtime)
+{
+    std::vector<std::string> args{archive.string(), std::to_string(mtime)};
+    for (const auto& entry : entries) {
+        args.insert(args.end(), entry.begin(), entry.end());
+    }
+    const mvtest::CommandResult made = mvtest::RunPython(
+        "import io, sys, tarfile\n"
+        "kinds = {'file': tarfile.REGTYPE, 'hard': tarfile.LNKTYPE, 'sym': tarfile.SYMTYPE,\n"
+        "         'dir': tarfile.DIRTYPE}\n"
+        "with tarfile.open(sys.argv[1], 'w', format=tarfile.GNU_FORMAT) as tar:\n"
+        "    rest = sys.argv[3:]\n"
+        "    for i in range(0, len(rest), 4):\n"
+        "        kind, name, data, mode = rest[i:i + 4]\n"
+        "        info = tarfile.TarInfo(name)\n"
+        "        info.type = kinds[kind]\n"
+        "        info.mode = int(mode, 8)\n"
+        "        info.mtime = int(sys.argv[2])\n"
+        "        body = None\n"
+        "        if kind in ('hard', 'sym'):\n"
+        "            info.linkname = data\n"
+        "        elif kind == 'file':\n"
+        "            body = data.encode()\n"
+        "            info.size = len(body)\n"
+        "        tar.addfile(info, io.BytesIO(body) if body else None)\n",
+        args);
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+}
+
 void MakeZipWithPython(const fs::path& archive, const std::vector<ZipEntry>& entries, bool deflate)
 {
     std::vector<std::string> args{archive.string(), deflate ? "deflate" : "store"};

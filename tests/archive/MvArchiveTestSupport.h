@@ -30,6 +30,12 @@ struct ZipEntry {
 // name becomes a NUL byte in the written headers, which zipfile cannot write.
 void MakeZipWithPython(const fs::path& archive, const std::vector<ZipEntry>& entries, bool deflate = true);
 
+// Writes a GNU-format tar with Python's tarfile; each entry is (kind, name,
+// data, octal mode) with kind "file", "dir", "sym" or "hard" and data a
+// file's content or a link's target; every entry gets the time mtime.
+void MakeTarWithPython(const fs::path& archive, const std::vector<std::vector<std::string>>& entries,
+                       long long mtime);
+
 // Writes files (relative path -> content) below root.
 void WriteTree(const fs::path& root, const std::map<std::string, std::string>& files);
 

@@ -224,9 +224,11 @@ TEST(MvArchiveSplitFileTest, JoinedOnlyWhenCutFromAName)
         {"data.lzma", mvtest::ReadFile(dir / "whole.lzma"), false, Verdict::Succeeded},
         {"set.7z", seven, false, Verdict::Succeeded},
         {"set.7z", seven, true, Verdict::NotOpened},
-        // The reader finds the archive cut short, yet the set is whole (its
+        // The ZIP is found further in and read with its offsets counted from
+        // the file's start, as 7z reads it: the item whose local header is
+        // broken is damaged (`7z t`: Headers Error), and the set is whole (its
         // last volume is the short one): no volume after it is named missing.
-        {"set.zip", zip, true, Verdict::NotOpened},
+        {"set.zip", zip, true, Verdict::DamagedItems},
     };
     int number = 0;
     for (const Case& c : cases) {

@@ -74,6 +74,8 @@ TEST(DecoderRoute, RuleOnTheFormatAndWhatTheLibraryLacks)
         bool rarDecoders;
         bool libraryLacksMethods;
         Decoder expected;
+        // The library misreads a member of a tar (sparse, GNU incremental).
+        bool misreadTar = false;
     };
     const Case cases[] = {
         {L"Rar", false, false, Decoder::Libarchive}, {L"Rar5", false, true, Decoder::Libarchive},
@@ -82,10 +84,13 @@ TEST(DecoderRoute, RuleOnTheFormatAndWhatTheLibraryLacks)
         {L"zip", false, true, Decoder::Libarchive},  {L"Xar", false, true, Decoder::Libarchive},
         {L"Xar", false, false, Decoder::Library},    {L"tar", false, true, Decoder::Library},
         {L"Iso", false, true, Decoder::Library},     {L"Chm", false, true, Decoder::Library},
+        {L"tar", false, false, Decoder::Libarchive, true}, {L"tar", true, false, Decoder::Libarchive, true},
+        {L"zip", false, false, Decoder::Library, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MvDecoderRoute::Choose(c.format, c.rarDecoders, c.libraryLacksMethods), c.expected)
-            << mvutf8::FromWide(c.format) << " " << c.rarDecoders << " " << c.libraryLacksMethods;
+        EXPECT_EQ(MvDecoderRoute::Choose(c.format, c.rarDecoders, c.libraryLacksMethods, c.misreadTar), c.expected)
+            << mvutf8::FromWide(c.format) << " " << c.rarDecoders << " " << c.libraryLacksMethods << " "
+            << c.misreadTar;
     }
 }
 

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <functional>
 #include <set>
-#include <thread>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "MvArchiveTestSupport.h"
 #include "archive/MvExtractPlan.h"
+#include "archive/MvExtractSession.h"
 #include "engine/MvPropVariant.h"
 
 namespace {
@@ -89,12 +90,13 @@ protected:
     mvarchivetest::OpenOutcome m_opened;
 };
 
-TEST_F(ExtractPlan, AZipIsSharedOutEvenlyByPackedSize)
+TEST_F(ExtractPlan, AZipIsSharedOutEvenly)
 {
     const MvExtractPlan plan = Plan(SevenZip("data.zip", {"-tzip", "-mx=0"}), 2);
     ASSERT_EQ(ReaderCount(plan), 2u);
     ExpectEveryItemOnce(plan);
-    // Stored items of 3000 to 9000 bytes: the greedy shares differ by less than the largest.
+    // Stored items of 3000 to 9000 bytes, where the items cost more than
+    // their bytes: the greedy shares differ by less than the largest.
     std::uint64_t loads[2] = {0, 0};
     for (std::size_t share = 0; share < 2; ++share) {
         for (const UInt32 index : plan.Shares()[share]) {
@@ -190,22 +192,6 @@ INSTANTIATE_TEST_SUITE_P(
                    2}),
     [](const ::testing::TestParamInfo<SingleCase>& info) { return info.param.name; });
 
-TEST_F(ExtractPlan, LeftToTheMachineALargeEnoughZipGetsEveryCore)
-{
-    if (std::thread::hardware_concurrency() < 2) {
-        GTEST_SKIP() << "one core";
-    }
-    const fs::path archive = SevenZip("data.zip", {"-tzip", "-mx=0"});
-    m_opened = mvarchivetest::OpenArchive(archive, nullptr);
-    ASSERT_EQ(m_opened.result, S_OK);
-    MvExtractPlan::Limits limits;
-    limits.minimumPackedSize = 1000;
-    const MvExtractPlan plan = MvExtractPlan::Make(*m_opened.archive, limits);
-    EXPECT_EQ(ReaderCount(plan),
-              std::min<std::size_t>({std::thread::hardware_concurrency(), MvExtractPlan::kMostReaders, 7}));
-    ExpectEveryItemOnce(plan);
-}
-
 TEST(ExtractPlanDictionary, IsReadFromTheMethodText)
 {
     const std::vector<std::pair<std::string, std::uint64_t>> cases{
@@ -216,5 +202,157 @@ TEST(ExtractPlanDictionary, IsReadFromTheMethodText)
         EXPECT_EQ(MvExtractPlan::DictionaryOfMethod(method), dictionary) << method;
     }
 }
+
+// ---- The choice against the cost model, the tree against 7z x ---------------
+
+// Text logs and random data of the sizes given, in files of 512 KiB.
+const char* const kCostTreeWriter = R"PY(
+import os, random, sys
+root, text_files, noise_files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+rng = random.Random(7)
+words = ["".join(rng.choices("etaoinshrdlu", k=rng.randint(2, 9))) for _ in range(3000)]
+os.makedirs(os.path.join(root, "logs"))
+os.makedirs(os.path.join(root, "noise"))
+for i in range(text_files):
+    with open(os.path.join(root, "logs", "day%02d.log" % i), "w") as out:
+        size = 0
+        while size < 512 * 1024:
+            line = "%06d %s\n" % (size, " ".join(rng.choices(words, k=12)))
+            out.write(line)
+            size += len(line)
+for i in range(noise_files):
+    with open(os.path.join(root, "noise", "blob%02d.bin" % i), "wb") as out:
+        out.write(rng.randbytes(512 * 1024))
+)PY";
+
+// The units of an archive as `7z l -slt` lists them, grouped as the plan
+// must group them: a 7z block's items together, every other item alone.
+std::vector<MvDecodeCostModel::Group> UnitsListedBySevenZip(const fs::path& archive)
+{
+    const mvtest::CommandResult listed = mvtest::Run({"7z", "l", "-slt", archive.string()});
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    std::vector<std::map<std::string, std::string>> items;
+    std::istringstream lines(listed.output.substr(listed.output.find("----------")));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 7, "Path = ") == 0) {
+            items.emplace_back();
+        }
+        const std::size_t equals = line.find(" = ");
+        if (!items.empty() && equals != std::string::npos) {
+            items.back()[line.substr(0, equals)] = line.substr(equals + 3);
+        }
+    }
+    auto number = [](const std::map<std::string, std::string>& item, const char* key) -> std::uint64_t {
+        const auto found = item.find(key);
+        return found == item.end() || found->second.empty() ? 0 : std::stoull(found->second);
+    };
+    std::vector<MvDecodeCostModel::Group> groups;
+    std::map<std::string, std::size_t> groupOfBlock;
+    for (const auto& item : items) {
+        const auto block = item.find("Block");
+        const bool inBlock = block != item.end() && !block->second.empty();
+        std::size_t group = groups.size();
+        if (inBlock && groupOfBlock.count(block->second) != 0) {
+            group = groupOfBlock[block->second];
+        } else {
+            const auto method = item.find("Method");
+            groups.push_back({{0, 0, 0, method == item.end() ? std::string() : method->second}});
+            if (inBlock) {
+                groupOfBlock[block->second] = group;
+            }
+        }
+        MvDecodeCostModel::Unit& unit = groups[group].front();
+        unit.packed += number(item, "Packed Size");
+        unit.unpacked += number(item, "Size");
+        unit.items += 1;
+    }
+    return groups;
+}
+
+struct ChoiceCase {
+    std::string name;
+    int textFiles;
+    int noiseFiles;
+    std::vector<std::string> options;  // 7z a's
+    // 0: whatever the model says; otherwise the readers the model must choose.
+    unsigned readers;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExtractPlanChoice : public ::testing::TestWithParam<ChoiceCase> {
+protected:
+    fs::path Make(const ChoiceCase& c)
+    {
+        const fs::path tree = m_work / "tree";
+        const mvtest::CommandResult made = mvtest::RunPython(
+            kCostTreeWriter, {tree.string(), std::to_string(c.textFiles), std::to_string(c.noiseFiles)});
+        EXPECT_EQ(made.exitCode, 0) << made.output;
+        const bool zip = std::find(c.options.begin(), c.options.end(), "-tzip") != c.options.end();
+        const fs::path archive = m_work / (zip ? "made.zip" : "made.7z");
+        std::vector<std::string> args{"a", "-bd", "-y"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(archive.string());
+        args.push_back(".");
+        mvtest::RunSevenZip(args, tree);
+        return archive;
+    }
+
+    mvtest::TempDir m_work;
+};
+
+TEST_P(ExtractPlanChoice, IsTheCostModelsAndGivesTheTreeOfSevenZip)
+{
+    const ChoiceCase& c = GetParam();
+    const fs::path archive = Make(c);
+    const mvarchivetest::OpenOutcome opened = mvarchivetest::OpenArchive(archive, nullptr);
+    ASSERT_EQ(opened.result, S_OK);
+
+    // The model on what 7z itself lists, for two cores whatever the machine.
+    const std::vector<MvDecodeCostModel::Group> groups = UnitsListedBySevenZip(archive);
+    const MvDecodeCostModel::Choice expected = MvDecodeCostModel(2).Choose(groups, 2);
+    if (c.readers != 0) {
+        EXPECT_EQ(expected.readers, c.readers);
+    }
+    MvExtractPlan::Limits limits;
+    limits.readers = 0;
+    limits.minimumPackedSize = 0;
+    limits.cores = 2;
+    const MvExtractPlan plan = MvExtractPlan::Make(*opened.archive, limits);
+    const std::size_t planned = plan.Shares().size() < 2 ? 1 : plan.Shares().size();
+    EXPECT_EQ(planned, expected.readers);
+    EXPECT_EQ(plan.DecoderThreads(), expected.decoderThreads);
+
+    // The session's own plan on this machine, and the tree it gives.
+    const MvExtractPlan machinePlan = MvExtractPlan::Make(*opened.archive, MvExtractPlan::Limits());
+    MvExtractSession session(archive.string(), nullptr);
+    session.SetDestination((m_work / "ours").string());
+    ASSERT_EQ(session.Run(), MvExtractSession::Verdict::Succeeded);
+    EXPECT_EQ(session.ReadersUsed(), std::max<std::size_t>(1, machinePlan.Shares().size()));
+    const mvtest::CommandResult reference = mvtest::SevenZipExtract(archive, m_work / "theirs");
+    ASSERT_EQ(reference.exitCode, 0) << reference.output;
+    EXPECT_EQ(mvtest::Snapshot(m_work / "ours"), mvtest::Snapshot(m_work / "theirs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, ExtractPlanChoice,
+    ::testing::Values(
+        ChoiceCase{"zip_deflate", 6, 6, {"-tzip", "-mx=5"}, 2},
+        ChoiceCase{"zip_store", 6, 6, {"-tzip", "-mx=0"}, 0},
+        ChoiceCase{"zip_bzip2", 4, 0, {"-tzip", "-mm=BZip2"}, 2},
+        ChoiceCase{"seven_zip_one_block", 6, 6, {"-t7z", "-mx=1", "-ms=on"}, 1},
+        ChoiceCase{"seven_zip_text_blocks", 8, 0, {"-t7z", "-mx=3", "-ms=2f"}, 2},
+        // Dictionaries of 256 KiB: the library decodes each block on both cores itself.
+        ChoiceCase{"seven_zip_fast_level_blocks", 8, 0, {"-t7z", "-mx=1", "-ms=2f"}, 1},
+        // Packed sizes would set the noise against the logs.
+        ChoiceCase{"seven_zip_text_block_and_noise_block", 4, 4, {"-t7z", "-mx=1", "-ms=4f"}, 1},
+        ChoiceCase{"seven_zip_not_solid", 6, 6, {"-t7z", "-mx=3", "-ms=off"}, 2},
+        ChoiceCase{"seven_zip_ppmd_blocks", 4, 0, {"-t7z", "-m0=PPMd", "-ms=2f"}, 2},
+        ChoiceCase{"seven_zip_copy", 2, 4, {"-t7z", "-m0=Copy", "-ms=off"}, 1},
+        ChoiceCase{"seven_zip_deflate_not_solid", 3, 3, {"-t7z", "-m0=Deflate", "-ms=off"}, 0}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -48,6 +49,8 @@ public:
     void CancelInsteadOfAnswering() { m_cancelAtQuestion = true; }
     // Cancel from the given progress call on, as a close box would.
     void CancelAtProgress(int call) { m_cancelAtProgress = call; }
+    // Called at every question before it is answered, on the asking thread.
+    void AtQuestion(std::function<void()> look) { m_atQuestion = std::move(look); }
 
     // The afterWrongPassword flag of every question, in order.
     std::vector<bool> Questions() const
@@ -59,6 +62,9 @@ public:
 
     void PasswordNeeded(MvExtractSession& session, bool afterWrongPassword) override
     {
+        if (m_atQuestion) {
+            m_atQuestion();
+        }
         std::optional<std::string> answer;
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -109,6 +115,7 @@ private:
     bool m_late = false;
     bool m_cancelAtQuestion = false;
     int m_cancelAtProgress = 0;
+    std::function<void()> m_atQuestion;
     // The session's progress calls only, which never overlap.
     int m_progressCalls = 0;
     // Started on the session's thread, joined by the test's.
@@ -137,6 +144,21 @@ protected:
         const mvtest::CommandResult result = mvtest::SevenZipExtract(archive, theirs, password);
         EXPECT_EQ(result.exitCode, 0) << result.output;
         return mvtest::Snapshot(theirs);
+    }
+
+    // After a run on the encrypted archive secret.*: the folder "secret" beside
+    // it holds what 7z x extracts with the password, or nothing is left.
+    void ExpectPasswordOutcome(const MvExtractSession& session, Verdict verdict, const fs::path& archive)
+    {
+        const std::string name = archive.filename().string();
+        if (verdict == Verdict::Succeeded) {
+            EXPECT_EQ(session.Result(), S_OK);
+            EXPECT_EQ(Beside(), (std::vector<std::string>{"secret", name}));
+            EXPECT_EQ(mvtest::Snapshot(m_root / "secret"), Reference(archive, kPassword));
+        } else {
+            EXPECT_NE(session.Result(), S_OK);
+            EXPECT_EQ(Beside(), std::vector<std::string>{name});
+        }
     }
 
     // Names directly in the archives folder.
@@ -173,12 +195,8 @@ class ExtractSessionFormats : public ExtractSession, public ::testing::WithParam
 TEST_P(ExtractSessionFormats, ExtractsIntoANewFolderBesideTheArchiveLikeSevenZip)
 {
     const FormatCase& c = GetParam();
-    fs::path archive = m_root / c.archive;
-    if (c.options.empty()) {
-        ASSERT_EQ(mvtest::Run({"tar", "czf", archive.string(), "."}, (m_work / "src").string()).exitCode, 0);
-    } else {
-        archive = Make(c.archive, c.options);
-    }
+    // Tarballs, which 7z x leaves as a .tar, are MvNestedArchiveTest's.
+    const fs::path archive = Make(c.archive, c.options);
     fs::create_directories(m_root / "data");  // taken: the next free name is used
     ScriptedUser user;
     MvExtractSession session(archive.string(), &user);
@@ -197,9 +215,94 @@ TEST_P(ExtractSessionFormats, ExtractsIntoANewFolderBesideTheArchiveLikeSevenZip
 
 INSTANTIATE_TEST_SUITE_P(Archives, ExtractSessionFormats,
                          ::testing::Values(FormatCase{"zip", "data.zip", {"-tzip"}, "data_1"},
-                                           FormatCase{"seven_zip", "data.7z", {"-t7z"}, "data_1"},
-                                           FormatCase{"tar_gz", "data.tar.gz", {}, "data.tar"}),
+                                           FormatCase{"seven_zip", "data.7z", {"-t7z"}, "data_1"}),
                          [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+// ---- The archive's own folder ------------------------------------------------
+
+struct TopFolderCase {
+    std::string name;
+    std::string archive;
+    // Python zipfile entries: "name/" is a folder entry, anything else a file
+    // holding its own name; empty: 7z a of a proj/ tree, split into volumes.
+    std::vector<std::string> entries;
+    std::vector<std::string> taken;  // folders beside the archive before the run
+    std::string destination;
+    // The folder of 7z x's tree that the destination holds; empty: all of it.
+    std::string unwrapped;
+};
+
+void PrintTo(const TopFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExtractSessionTopFolder : public ExtractSession, public ::testing::WithParamInterface<TopFolderCase> {
+protected:
+    fs::path MakeArchive(const TopFolderCase& c)
+    {
+        if (c.entries.empty()) {
+            mvarchivetest::WriteTree(m_work / "tree" / "proj", kTree);
+            mvtest::RunSevenZip({"a", "-bd", "-y", "-v8k", (m_root / "proj.7z").string(), "proj"}, m_work / "tree");
+            return m_root / c.archive;
+        }
+        std::vector<mvarchivetest::ZipEntry> entries;
+        for (const std::string& entry : c.entries) {
+            if (entry.back() == '/') {
+                entries.push_back({entry, "", mvarchivetest::EntryKind::Folder});
+            } else {
+                entries.push_back({entry, "content of " + entry});
+            }
+        }
+        mvarchivetest::MakeZipWithPython(m_root / c.archive, entries);
+        return m_root / c.archive;
+    }
+};
+
+TEST_P(ExtractSessionTopFolder, TheArchivesOwnFolderIsNotDoubled)
+{
+    const TopFolderCase& c = GetParam();
+    const fs::path archive = MakeArchive(c);
+    for (const std::string& taken : c.taken) {
+        fs::create_directories(m_root / taken);
+    }
+    MvExtractSession session(archive.string(), nullptr);
+    EXPECT_EQ(session.Run(), Verdict::Succeeded);
+    EXPECT_EQ(session.Destination(), (m_root / c.destination).string());
+    Reference(archive);
+    const fs::path theirs = c.unwrapped.empty() ? m_work / "theirs" : m_work / "theirs" / c.unwrapped;
+    EXPECT_EQ(mvtest::Snapshot(m_root / c.destination), mvtest::Snapshot(theirs));
+    for (const std::string& taken : c.taken) {
+        EXPECT_TRUE(fs::is_empty(m_root / taken)) << taken;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, ExtractSessionTopFolder,
+    ::testing::Values(
+        TopFolderCase{"folder_entry", "proj.zip", {"proj/", "proj/a.txt", "proj/sub/", "proj/sub/b.txt"}, {},
+                      "proj", "proj"},
+        TopFolderCase{"no_folder_entries", "proj.zip", {"proj/a.txt", "proj/sub/b.txt"}, {}, "proj", "proj"},
+        TopFolderCase{"only_the_folder", "proj.zip", {"proj/"}, {}, "proj", "proj"},
+        TopFolderCase{"name_taken", "proj.zip", {"proj/", "proj/a.txt"}, {"proj"}, "proj_1", "proj"},
+        TopFolderCase{"volumes", "proj.7z.001", {}, {}, "proj", "proj"},
+        TopFolderCase{"item_beside_the_folder", "proj.zip", {"proj/a.txt", "readme.txt"}, {}, "proj", ""},
+        TopFolderCase{"another_name", "proj.zip", {"other/a.txt"}, {}, "proj", ""},
+        TopFolderCase{"name_differs_in_case", "proj.zip", {"Proj/a.txt"}, {}, "proj", ""},
+        TopFolderCase{"a_file_of_that_name", "proj.zip", {"proj"}, {}, "proj", ""},
+        TopFolderCase{"two_top_folders", "proj.zip", {"proj/a.txt", "proj2/b.txt"}, {}, "proj", ""}),
+    [](const ::testing::TestParamInfo<TopFolderCase>& info) { return info.param.name; });
+
+// A folder the caller chose is no folder named after the archive: the items
+// keep their paths.
+TEST_F(ExtractSession, AGivenDestinationKeepsTheArchivesFolder)
+{
+    mvarchivetest::MakeZipWithPython(m_root / "proj.zip", {{"proj/a.txt", "a"}});
+    MvExtractSession session((m_root / "proj.zip").string(), nullptr);
+    session.SetDestination((m_work / "out").string());
+    EXPECT_EQ(session.Run(), Verdict::Succeeded);
+    EXPECT_EQ(mvtest::Snapshot(m_work / "out"), (std::map<std::string, std::string>{{"proj", "/"}, {"proj/a.txt", "a"}}));
+}
 
 TEST_F(ExtractSession, AGivenDestinationIsMadeWithItsMissingParents)
 {
@@ -249,14 +352,7 @@ TEST_P(ExtractSessionPasswords, AnswersDecideTheRun)
 
     EXPECT_EQ(session.Run(), c.verdict);
     EXPECT_EQ(user.Questions(), c.questions);
-    if (c.verdict == Verdict::Succeeded) {
-        EXPECT_EQ(session.Result(), S_OK);
-        EXPECT_EQ(Beside(), (std::vector<std::string>{"secret", "secret.zip"}));
-        EXPECT_EQ(mvtest::Snapshot(m_root / "secret"), Reference(archive, kPassword));
-    } else {
-        EXPECT_NE(session.Result(), S_OK);
-        EXPECT_EQ(Beside(), std::vector<std::string>{"secret.zip"});
-    }
+    ExpectPasswordOutcome(session, c.verdict, archive);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,17 +392,84 @@ TEST_F(ExtractSession, EncryptedHeadersAskOnceWhileOpeningAndTheExtractionKeepsT
     EXPECT_EQ(mvtest::Snapshot(m_root / "secret"), Reference(archive, kPassword));
 }
 
-// The 7z reader cannot tell a wrong key from damage; the caller learns that a
-// password was involved.
-TEST_F(ExtractSession, AWrongPasswordForSevenZipDataIsDamageWithAPasswordGiven)
+// The 7z reader cannot tell a wrong key from damage: a data or CRC error in an
+// encrypted item is taken for a wrong password, and the password is asked
+// again; the folder holds nothing of the failed attempt meanwhile.
+// Encrypted headers that a wrong password does not open are asked again the
+// same way.
+struct SevenZipPasswordCase {
+    std::string name;
+    std::vector<std::string> options;
+    std::vector<std::optional<std::string>> answers;
+    Verdict verdict;
+    std::vector<bool> questions;  // afterWrongPassword of each question
+};
+
+void PrintTo(const SevenZipPasswordCase& c, std::ostream* out)
 {
-    const fs::path archive = Make("secret.7z", {"-t7z", std::string("-p") + kPassword});
+    *out << c.name;
+}
+
+class ExtractSessionSevenZipPasswords : public ExtractSession,
+                                        public ::testing::WithParamInterface<SevenZipPasswordCase> {};
+
+TEST_P(ExtractSessionSevenZipPasswords, AWrongPasswordIsAskedAgain)
+{
+    const SevenZipPasswordCase& c = GetParam();
+    std::vector<std::string> options = c.options;
+    options.push_back(std::string("-p") + kPassword);
+    const fs::path archive = Make("secret.7z", options);
     ScriptedUser user;
-    user.Answer("wrong");
+    for (const auto& answer : c.answers) {
+        user.Answer(answer);
+    }
+    // What the new folder holds whenever the user is asked.
+    std::vector<std::map<std::string, std::string>> folderAtQuestions;
+    user.AtQuestion([&] {
+        folderAtQuestions.push_back(fs::exists(m_root / "secret") ? mvtest::Snapshot(m_root / "secret")
+                                                                   : std::map<std::string, std::string>());
+    });
     MvExtractSession session(archive.string(), &user);
-    EXPECT_EQ(session.Run(), Verdict::DamagedItems);
-    EXPECT_TRUE(session.PasswordWasGiven());
-    EXPECT_EQ(Beside(), std::vector<std::string>{"secret.7z"});
+
+    EXPECT_EQ(session.Run(), c.verdict);
+    EXPECT_EQ(user.Questions(), c.questions);
+    // Asked again after a wrong password: nothing of the failed attempt is left.
+    for (std::size_t i = 1; i < folderAtQuestions.size(); ++i) {
+        EXPECT_TRUE(folderAtQuestions[i].empty()) << folderAtQuestions[i].begin()->first;
+    }
+    ExpectPasswordOutcome(session, c.verdict, archive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ExtractSessionSevenZipPasswords,
+    ::testing::Values(
+        SevenZipPasswordCase{"data_wrong_then_right", {"-t7z"}, {"wrong", kPassword}, Verdict::Succeeded,
+                             {false, true}},
+        SevenZipPasswordCase{"data_wrong_then_refused", {"-t7z"}, {"wrong", std::nullopt}, Verdict::WrongPassword,
+                             {false, true}},
+        SevenZipPasswordCase{"headers_wrong_then_right", {"-t7z", "-mhe=on"}, {"wrong", kPassword},
+                             Verdict::Succeeded, {false, true}},
+        SevenZipPasswordCase{"headers_wrong_twice_then_right", {"-t7z", "-mhe=on"}, {"wrong", "again", kPassword},
+                             Verdict::Succeeded, {false, true, true}},
+        SevenZipPasswordCase{"headers_wrong_then_refused", {"-t7z", "-mhe=on"}, {"wrong", std::nullopt},
+                             Verdict::WrongPassword, {false, true}}),
+    [](const ::testing::TestParamInfo<SevenZipPasswordCase>& info) { return info.param.name; });
+
+// Without anybody to ask again, a wrong password given before the run ends it
+// as a wrong password, whether it was the headers' or the data's.
+TEST_F(ExtractSession, AWrongPasswordGivenBeforeTheRunEndsItWithoutADelegate)
+{
+    for (const bool headers : {false, true}) {
+        SCOPED_TRACE(headers ? "encrypted headers" : "encrypted data");
+        const fs::path archive =
+            Make(headers ? "headers.7z" : "data.7z", {"-t7z", headers ? "-mhe=on" : "-mhe=off", std::string("-p") + kPassword});
+        MvExtractSession session(archive.string(), nullptr);
+        session.SetDestination((m_work / "out").string());
+        session.GivePassword("wrong");
+        EXPECT_EQ(session.Run(), Verdict::WrongPassword);
+        EXPECT_NE(session.Result(), S_OK);
+        EXPECT_FALSE(fs::exists(m_work / "out"));
+    }
 }
 
 // ---- Cancel ----------------------------------------------------------------
@@ -388,6 +551,13 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, ExtractSessionFailures,
     ::testing::Values(
         FailureCase{"not_an_archive", "open(__import__('sys').argv[1], 'w').write('no archive here\\n' * 50)\n",
+                    Verdict::NotAnArchive},
+        FailureCase{"damaged_headers",
+                    "import sys, zipfile\n"
+                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                    "    z.writestr('a.txt', 'x' * 100)\n"
+                    "data = open(sys.argv[1], 'rb').read()\n"
+                    "open(sys.argv[1], 'wb').write(data[:40] + b'\\xff' * 60)\n",
                     Verdict::NotOpened},
         FailureCase{"damaged_item",
                     "import sys, zipfile\n"
@@ -404,6 +574,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "    z.writestr('a/b', 'then a file below it')\n",
                     Verdict::ExtractionFailed}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(ExtractSession, AFileThatIsNotThereIsNotFound)
+{
+    MvExtractSession session((m_root / "gone.zip").string(), nullptr);
+    EXPECT_EQ(session.Run(), Verdict::FileNotFound);
+    EXPECT_EQ(session.Result(), MvResultCode::FromErrno(ENOENT));
+    EXPECT_TRUE(Beside().empty());
+}
 
 TEST_F(ExtractSession, ADestinationBelowAFileIsNotCreated)
 {

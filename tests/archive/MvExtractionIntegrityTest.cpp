@@ -27,34 +27,9 @@ mvtest::CommandResult RunMvarc(const std::vector<std::string>& args)
     return mvtest::Run(argv);
 }
 
-// Python's tarfile, entries as (kind, name, data-or-link-target, mode), all
-// with the fixed modification time.
 void MakeTar(const fs::path& archive, const std::vector<std::vector<std::string>>& entries)
 {
-    std::vector<std::string> args{archive.string()};
-    for (const auto& entry : entries) {
-        args.insert(args.end(), entry.begin(), entry.end());
-    }
-    const mvtest::CommandResult made = mvtest::RunPython(
-        "import io, sys, tarfile\n"
-        "kinds = {'file': tarfile.REGTYPE, 'hard': tarfile.LNKTYPE, 'dir': tarfile.DIRTYPE}\n"
-        "with tarfile.open(sys.argv[1], 'w', format=tarfile.GNU_FORMAT) as tar:\n"
-        "    rest = sys.argv[2:]\n"
-        "    for i in range(0, len(rest), 4):\n"
-        "        kind, name, data, mode = rest[i:i + 4]\n"
-        "        info = tarfile.TarInfo(name)\n"
-        "        info.type = kinds[kind]\n"
-        "        info.mode = int(mode, 8)\n"
-        "        info.mtime = " + std::to_string(kFixedTime) + "\n"
-        "        body = None\n"
-        "        if kind == 'hard':\n"
-        "            info.linkname = data\n"
-        "        elif kind == 'file':\n"
-        "            body = data.encode()\n"
-        "            info.size = len(body)\n"
-        "        tar.addfile(info, io.BytesIO(body) if body else None)\n",
-        args);
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    mvarchivetest::MakeTarWithPython(archive, entries, kFixedTime);
 }
 
 // A small tmpfs mounted for one test (tests run as root); skipped elsewhere.
@@ -154,7 +129,7 @@ TEST_F(ExtractionIntegrity, ATarHardLinkGetsItsTargetsData)
     EXPECT_EQ(mvtest::ReadFile(m_work / "ours" / "sub" / "deeper.txt"), "linked data\n");
 }
 
-TEST_F(ExtractionIntegrity, ATarKeepsExecuteBitsAndTimesButNoSpecialBits)
+TEST_F(ExtractionIntegrity, ATarKeepsPermissionBitsAndTimesButNoSpecialBits)
 {
     const fs::path archive = m_work / "modes.tar";
     MakeTar(archive, {{"dir", "bin", "", "755"},
@@ -171,7 +146,7 @@ TEST_F(ExtractionIntegrity, ATarKeepsExecuteBitsAndTimesButNoSpecialBits)
         mode_t mode;
     };
     for (const Expected& expected : {Expected{"bin/tool", 0755}, Expected{"bin/setuid", 0755},
-                                     Expected{"plain.txt", 0644}, Expected{"bin", 0755}}) {
+                                     Expected{"plain.txt", 0600}, Expected{"bin", 0755}}) {
         SCOPED_TRACE(expected.path);
         struct stat status;
         ASSERT_EQ(::lstat((m_work / "out" / expected.path).c_str(), &status), 0);
@@ -180,10 +155,10 @@ TEST_F(ExtractionIntegrity, ATarKeepsExecuteBitsAndTimesButNoSpecialBits)
     }
 }
 
-// A ZIP's stored Unix mode gives execute bits only where it is a regular
+// A ZIP's stored Unix mode gives permission bits only where it is a regular
 // file's; a mode of another type, or one whose type bits name nothing (as a
 // damaged header may have), leaves the file as any other, as with `7z x`.
-TEST_F(ExtractionIntegrity, ZipExecuteBitsOnlyFromARegularFilesMode)
+TEST_F(ExtractionIntegrity, ZipPermissionBitsOnlyFromARegularFilesMode)
 {
     const fs::path archive = m_work / "modes.zip";
     const mvtest::CommandResult made = mvtest::Run(

@@ -114,4 +114,21 @@ void MakeRawArchive(const boost::filesystem::path& archive, const std::string& f
     ASSERT_EQ(made.exitCode, 0) << made.output;
 }
 
+std::vector<std::string> ChineseOfficeNames()
+{
+    const char* const folders[] = {"报告", "财务", "会议记录", "项目资料", "合同", "照片"};
+    const char* const files[] = {"数据表", "说明", "工作总结", "预算", "计划书",
+                                 "通知",   "名单", "简历",     "方案", "记录"};
+    const char* const extensions[] = {".txt", ".doc", ".xlsx", ".pdf", ".jpg"};
+    std::vector<std::string> names;
+    for (const char* folder : folders) {
+        for (const char* file : files) {
+            for (const char* extension : extensions) {
+                names.push_back(std::string(folder) + "/" + file + extension);
+            }
+        }
+    }
+    return names;
+}
+
 }  // namespace mvarchivetest

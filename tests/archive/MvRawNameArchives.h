@@ -29,4 +29,8 @@ void MakeRawZip(const boost::filesystem::path& archive, const std::vector<RawZip
 void MakeRawArchive(const boost::filesystem::path& archive, const std::string& format,
                     const std::vector<std::string>& names, const std::string& encoding = std::string());
 
+// Three hundred names (UTF-8) of a Chinese office's archive, each a file in
+// one of six folders: a long list in one language for the name guess.
+std::vector<std::string> ChineseOfficeNames();
+
 }  // namespace mvarchivetest

@@ -91,9 +91,44 @@ TEST_F(Mvarc, NotAnArchivePrintsTheResultCode)
     const mvtest::CommandResult run = RunMvarc({"extract", (m_work / "text.zip").string(), (m_work / "out").string()});
     EXPECT_EQ(run.exitCode, 1);
     const FailureOutput failure = SplitFailure(run.output);
-    EXPECT_EQ(failure.why, "mvarc: not an archive of a known format, or its headers are damaged");
+    EXPECT_EQ(failure.why, "mvarc: not an archive, or a format that is not supported");
     EXPECT_TRUE(IsResultCode(failure.code)) << run.output;
     EXPECT_TRUE(mvtest::Snapshot(m_work / "out").empty());
+}
+
+// A damaged archive, a file that is no archive and a file that is not there
+// each say what they are, and the missing file's code carries its errno.
+TEST_F(Mvarc, OpeningFailuresSayWhichTheyAre)
+{
+    // A 7z whose headers at the end no longer match their checksum.
+    std::string broken = mvtest::ReadFile(Make("whole.7z", {"-t7z"}));
+    for (std::size_t i = broken.size() - 16; i < broken.size(); ++i) {
+        broken[i] = static_cast<char>(broken[i] ^ 0x5a);
+    }
+    mvtest::WriteFile(m_work / "cut.7z", broken);
+    mvtest::WriteFile(m_work / "text.bin", "just some text, no archive at all\n");
+    const struct {
+        std::string name;
+        std::string why;
+        std::string code;  // empty: any
+    } cases[] = {
+        {"cut.7z", "mvarc: damaged archive, or an unsupported variant of its format", ""},
+        {"text.bin", "mvarc: not an archive, or a format that is not supported", ""},
+        {"gone.zip", "mvarc: no such file: " + (m_work / "gone.zip").string(),
+         "80070002 No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mvtest::CommandResult run = RunMvarc({"extract", (m_work / c.name).string(), (m_work / "out").string()});
+        EXPECT_EQ(run.exitCode, 1);
+        const FailureOutput failure = SplitFailure(run.output);
+        EXPECT_EQ(failure.why, c.why);
+        EXPECT_TRUE(IsResultCode(failure.code)) << run.output;
+        if (!c.code.empty()) {
+            EXPECT_EQ(failure.code, c.code);
+        }
+        EXPECT_FALSE(fs::exists(m_work / "out"));
+    }
 }
 
 TEST_F(Mvarc, ATruncatedZipFails)
@@ -124,6 +159,25 @@ TEST_F(Mvarc, DamagedItemsSayWhy)
         EXPECT_TRUE(IsResultCode(failure.code)) << run.output;
         EXPECT_FALSE(fs::exists(m_work / "out"));
     }
+}
+
+// The run goes on without links that lead outside, and says which they were.
+TEST_F(Mvarc, LinksLeftOutAreNamedOnStderr)
+{
+    const fs::path archive = m_work / "links.tar";
+    ASSERT_NO_FATAL_FAILURE(mvarchivetest::MakeTarWithPython(archive,
+                                                             {{"file", "ok.txt", "ok", "644"},
+                                                              {"sym", "inside", "ok.txt", "777"},
+                                                              {"sym", "up", "../../etc", "777"},
+                                                              {"sym", "abs", "/etc/passwd", "777"}},
+                                                             981173106));
+    const mvtest::CommandResult run = RunMvarc({"extract", archive.string(), (m_work / "out").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "mvarc: symbolic link not created, it leads outside the destination: up -> ../../etc\n"
+              "mvarc: symbolic link not created, it leads outside the destination: abs -> /etc/passwd\n");
+    EXPECT_EQ(mvtest::Snapshot(m_work / "out"),
+              (std::map<std::string, std::string>{{"ok.txt", "ok"}, {"inside", "->ok.txt"}}));
 }
 
 TEST_F(Mvarc, WrongArgumentsShowTheUsage)
@@ -363,6 +417,37 @@ TEST_F(Mvarc, NameEncodingChoosesHowNamesThatAreNotUtf8AreRead)
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.output.find("no-such-charset"), std::string::npos) << unknown.output;
     EXPECT_FALSE(fs::exists(m_work / "bad"));
+}
+
+// An unsure guess is taken, and said on stderr with the other readings; a
+// sure one, or a character set given, says nothing.
+TEST_F(Mvarc, AnUnsureGuessAtTheNamesCharacterSetIsNamedOnStderr)
+{
+    // план.txt in KOI8-R, which GBK reads as two common characters.
+    const fs::path unsure = m_work / "unsure.zip";
+    ASSERT_NO_FATAL_FAILURE(mvarchivetest::MakeRawZip(unsure, {{"\xd0\xcc\xc1\xce.txt", "", false, ""}}));
+    const mvtest::CommandResult guessed = RunMvarc({"extract", unsure.string(), (m_work / "guessed").string()});
+    EXPECT_EQ(guessed.exitCode, 0) << guessed.output;
+    EXPECT_EQ(guessed.output.rfind("mvarc: item names are not UTF-8 and their encoding is uncertain; read as GB18030 "
+                                   "(also possible: ",
+                                   0),
+              0u)
+        << guessed.output;
+    EXPECT_NE(guessed.output.find("KOI8-R"), std::string::npos) << guessed.output;
+    EXPECT_NE(guessed.output.find("; choose with --name-encoding)\n"), std::string::npos) << guessed.output;
+    EXPECT_EQ(mvtest::Snapshot(m_work / "guessed"), (std::map<std::string, std::string>{{"刑廖.txt", "x"}}));
+
+    const mvtest::CommandResult chosen = RunMvarc(
+        {"extract", "--name-encoding", "KOI8-R", unsure.string(), (m_work / "chosen").string()});
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.output;
+    EXPECT_EQ(chosen.output, "");
+    EXPECT_EQ(mvtest::Snapshot(m_work / "chosen"), (std::map<std::string, std::string>{{"план.txt", "x"}}));
+
+    const fs::path sure = m_work / "sure.zip";
+    ASSERT_NO_FATAL_FAILURE(mvarchivetest::MakeRawZip(sure, {{"\xb1\xa8\xb8\xe6.txt", "", false, ""}}));
+    const mvtest::CommandResult quiet = RunMvarc({"extract", sure.string(), (m_work / "sure").string()});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
+    EXPECT_EQ(quiet.output, "");
 }
 
 // The library decodes cpio names with the C library, so under a C environment

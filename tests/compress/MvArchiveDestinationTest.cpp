@@ -32,6 +32,20 @@ TEST(ArchiveDestination, ExtensionFollowsTheFormat)
         {"/dir.d/name", Zip, "/dir.d/name.zip"},
         {"/x/Archive", Zip, "/x/Archive.zip"},
         {"/x/a.zip", Zip, "/x/a.zip"},
+        {"/a.tar.gz", Zip, "/a.zip"},
+        {"/a.zip", MvCompressFormat::TarGz, "/a.tar.gz"},
+        {"/a.TAR.XZ", MvCompressFormat::TarGz, "/a.tar.gz"},
+        {"/a.gz", MvCompressFormat::TarXz, "/a.tar.xz"},
+        {"/a.tar", MvCompressFormat::TarXz, "/a.tar.xz"},
+        {"/.tar.gz", SevenZip, "/.tar.7z"},
+        {"/x/a.zip", MvCompressFormat::TarGz, "/x/a.tar.gz"},
+        {"/x/a.7z", MvCompressFormat::TarXz, "/x/a.tar.xz"},
+        // A compressed tar's double extension is replaced whole.
+        {"/x/a.tar.gz", MvCompressFormat::TarXz, "/x/a.tar.xz"},
+        {"/x/a.TAR.XZ", Zip, "/x/a.zip"},
+        {"/x/a.tar.bz2", SevenZip, "/x/a.7z"},
+        {"/x/a.b.tar.xz", MvCompressFormat::TarGz, "/x/a.b.tar.gz"},
+        {"/x/.tar.gz", Zip, "/x/.tar.zip"},
     };
     for (const ExtensionCase& c : cases) {
         EXPECT_EQ(MvArchiveDestination::WithExtension(c.path, c.format), c.expected) << c.path;
@@ -43,6 +57,10 @@ TEST(ArchiveDestination, FormatOfAChosenExtension)
     const std::pair<const char*, int> cases[] = {
         {"/a/x.zip", 0}, {"/a/x.ZIPX", 0}, {"/a/x.Zip", 0}, {"/a/x.7z", 1}, {"/a/x.7Z.bak", -1},
         {"/a/x.7zip", 1}, {"/a/x.tar", -1}, {"/a/x", -1},   {"/a.zip/x", -1},
+        {"/a/x.tar.gz", 2}, {"/a/x.TGZ", 2}, {"/a/x.tar.xz", 3}, {"/a/x.Txz", 3}, {"/a/x.gz", -1},
+        {"/a/x.xz", -1},
+        {"/a/x.tar.gz", 2}, {"/a/x.TGZ", 2}, {"/a/x.tar.xz", 3}, {"/a/x.txz", 3}, {"/a/x.tar.bz2", -1},
+        {"/a/x.gz", -1},
     };
     for (const auto& c : cases) {
         const auto format = MvArchiveDestination::FormatOfExtension(c.first);
@@ -61,6 +79,12 @@ TEST(ArchiveDestination, NameSpanStopsAtTheFileName)
         {"/a.d/b", 5, 6},  // the only "." lies in a folder's name: the whole name
         {"name.7z", 0, 4},
         {"/a/b", 3, 4},
+        {"/a/b.tar.gz", 3, 4},  // the ".tar" belongs to the extension
+        {"/a/b.tar.xz", 3, 4},
+        {"/a/b.tgz", 3, 4},
+        {"/a/b.c.gz", 3, 6},
+        {"/a/b.tar.gz", 3, 4},
+        {"/a/b.c.Tar.Xz", 3, 6},
     };
     for (const auto& c : cases) {
         std::size_t start = 0;

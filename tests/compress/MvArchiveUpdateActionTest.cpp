@@ -1,4 +1,6 @@
 // The update callback's answers to the library, called directly.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "MvCompressTestSupport.h"
@@ -29,10 +31,13 @@ protected:
     {
         WriteSource(dir / "src" / "\xe4\xb8\xad\xe6\x96\x87.txt", "content of the file", mvcompresstest::kSourceTime);
         fs::create_directories(dir / "src" / "folder");
+        ASSERT_EQ(0, ::chmod((dir / "src" / "\xe4\xb8\xad\xe6\x96\x87.txt").c_str(), 0750));
         ASSERT_EQ(S_OK, collection.AddDirectory((dir / "src").string()));
-        ASSERT_EQ(2, collection.GetCount());
-        fileIndex = collection.IsDirectory(0) ? 1 : 0;
-        folderIndex = 1 - fileIndex;
+        // The chosen folder's own entry first, then what lies below it.
+        ASSERT_EQ(3, collection.GetCount());
+        ASSERT_EQ("src", collection.GetArchiveName(0));
+        fileIndex = collection.IsDirectory(1) ? 2 : 1;
+        folderIndex = 3 - fileIndex;
     }
 
     mvtest::TempDir dir;
@@ -43,7 +48,7 @@ protected:
     UInt32 folderIndex = 0;
 };
 
-TEST_F(MvArchiveUpdateActionTest, AnswersIUnknownAndItsThreeInterfacesOnly)
+TEST_F(MvArchiveUpdateActionTest, AnswersIUnknownAndItsFourInterfacesOnly)
 {
     MvArchiveUpdateAction* callback = ref.callback;
     struct Case {
@@ -54,7 +59,7 @@ TEST_F(MvArchiveUpdateActionTest, AnswersIUnknownAndItsThreeInterfacesOnly)
         {IID_ICryptoGetTextPassword, static_cast<ICryptoGetTextPassword*>(callback)},
         {IID_ICompressProgressInfo, static_cast<ICompressProgressInfo*>(callback)},
         {IID_IUnknown, static_cast<IArchiveUpdateCallback*>(callback)},
-        {IID_ICryptoGetTextPassword2, nullptr},
+        {IID_ICryptoGetTextPassword2, static_cast<ICryptoGetTextPassword2*>(callback)},
         {IID_IProgress, nullptr},
         {IID_IArchiveExtractCallback, nullptr},
     };
@@ -118,9 +123,61 @@ TEST_F(MvArchiveUpdateActionTest, PropertiesOfAFileAndAFolder)
     EXPECT_EQ(collection.GetCTime(static_cast<Int32>(fileIndex)).dwLowDateTime, value.filetime.dwLowDateTime);
 }
 
+// The mode in the upper half with the Unix extension flag, as 7z a writes
+// it on Linux, and the folder and read-only flags that Windows reads.
+TEST_F(MvArchiveUpdateActionTest, AttributesCarryTheUnixMode)
+{
+    struct Case {
+        UInt32 index;
+        PROPID id;
+        UInt32 expected;
+    };
+    const Case cases[] = {
+        {fileIndex, kpidAttrib, 0x8000u | (0100750u << 16)},
+        {folderIndex, kpidAttrib, 0x8000u | 0x10u | ((0040000u | 0755u) << 16)},
+        {fileIndex, kpidPosixAttrib, 0100750u},
+    };
+    ASSERT_EQ(0, ::chmod((dir / "src" / "folder").c_str(), 0755));
+    for (const Case& c : cases) {
+        MvPropVariant value;
+        ASSERT_EQ(S_OK, ref.callback->GetProperty(c.index, c.id, &value));
+        ASSERT_EQ(VT_UI4, value.vt);
+        if (c.index == folderIndex) {
+            // The folder's mode as listed, whatever the umask made of it.
+            EXPECT_EQ(MvArchiveUpdateAction::AttributesOf(collection.GetItem(static_cast<Int32>(c.index)).Mode()),
+                      value.ulVal);
+        } else {
+            EXPECT_EQ(c.expected, value.ulVal);
+        }
+    }
+    EXPECT_EQ(cases[1].expected, MvArchiveUpdateAction::AttributesOf(0040755));
+    EXPECT_EQ(0x8000u | 0x1u | (0100444u << 16), MvArchiveUpdateAction::AttributesOf(0100444));
+}
+
+TEST_F(MvArchiveUpdateActionTest, APasswordSetIsGivenToBothQuestions)
+{
+    ref.callback->SetPassword("s\xc3\xa9same");
+    BSTR password = nullptr;
+    ASSERT_EQ(S_OK, ref.callback->CryptoGetTextPassword(&password));
+    EXPECT_EQ(L"s\u00e9same", mvcom::BstrToWString(password));
+    mvcom::SysFreeString(password);
+    Int32 defined = 0;
+    password = nullptr;
+    ASSERT_EQ(S_OK, ref.callback->CryptoGetTextPassword2(&defined, &password));
+    EXPECT_EQ(1, defined);
+    EXPECT_EQ(L"s\u00e9same", mvcom::BstrToWString(password));
+    mvcom::SysFreeString(password);
+
+    ref.callback->SetPassword("");
+    defined = 7;
+    ASSERT_EQ(S_OK, ref.callback->CryptoGetTextPassword2(&defined, &password));
+    EXPECT_EQ(0, defined);
+    EXPECT_EQ(nullptr, password);
+}
+
 TEST_F(MvArchiveUpdateActionTest, OtherPropertiesLeaveTheValueAlone)
 {
-    for (PROPID id : {static_cast<PROPID>(kpidAttrib), PROPID{0}, PROPID{4}, PROPID{1000}}) {
+    for (PROPID id : {static_cast<PROPID>(kpidSymLink), PROPID{0}, PROPID{4}, PROPID{1000}}) {
         PROPVARIANT value;
         mvcom::PropVariantInit(&value);
         EXPECT_EQ(S_OK, ref.callback->GetProperty(fileIndex, id, &value));
@@ -134,7 +191,7 @@ TEST_F(MvArchiveUpdateActionTest, InvalidUtf8NamesKeepTheirBytesAsEscapes)
 {
     ASSERT_EQ(S_OK, collection.AddItem((dir / "src" / "folder").string(), "bad\xff\xc3(name\xe4\xb8"));
     MvPropVariant value;
-    ASSERT_EQ(S_OK, ref.callback->GetProperty(2, kpidPath, &value));
+    ASSERT_EQ(S_OK, ref.callback->GetProperty(3, kpidPath, &value));
     ASSERT_EQ(VT_BSTR, value.vt);
     EXPECT_EQ(L"bad\uefff\uefc3(name\uefe4\uefb8", mvcom::BstrToWString(value.bstrVal));
 }
@@ -145,7 +202,7 @@ TEST_F(MvArchiveUpdateActionTest, CharactersBeyondTheBasicPlaneGoInAsSurrogatePa
     ASSERT_EQ(S_OK, collection.AddItem((dir / "src" / "folder").string(),
                                        "\xf0\x9f\x93\xa6-\xf0\xa0\x80\x80-\xef\xbf\xbf"));
     MvPropVariant value;
-    ASSERT_EQ(S_OK, ref.callback->GetProperty(2, kpidPath, &value));
+    ASSERT_EQ(S_OK, ref.callback->GetProperty(3, kpidPath, &value));
     ASSERT_EQ(VT_BSTR, value.vt);
     const std::wstring expected = {0xD83D, 0xDCE6, L'-', 0xD840, 0xDC00, L'-', 0xFFFF};
     EXPECT_EQ(expected, mvcom::BstrToWString(value.bstrVal));
@@ -154,7 +211,7 @@ TEST_F(MvArchiveUpdateActionTest, CharactersBeyondTheBasicPlaneGoInAsSurrogatePa
 TEST_F(MvArchiveUpdateActionTest, IndexesOutsideTheCollectionFailWithoutThrowing)
 {
     MvPropVariant value;
-    EXPECT_NE(S_OK, ref.callback->GetProperty(2, kpidPath, &value));
+    EXPECT_NE(S_OK, ref.callback->GetProperty(3, kpidPath, &value));
     EXPECT_EQ(VT_EMPTY, value.vt);
     ISequentialInStream* stream = nullptr;
     EXPECT_NE(S_OK, ref.callback->GetStream(99, &stream));

@@ -73,6 +73,7 @@ TEST_P(MvArchiveUpdateFormatTest, FilesAndNestedFoldersRoundTripByteForByte)
 {
     const fs::path tree = dir / "tree";
     MakeMixedTree(tree);
+    mvcompresstest::SetTimes(tree, mvcompresstest::kSourceTime);
     MvFileItemCollection collection(nullptr);
     ASSERT_EQ(S_OK, collection.AddDirectory(tree.string()));
     RecordingProgress progress;
@@ -92,18 +93,31 @@ TEST_P(MvArchiveUpdateFormatTest, FilesAndNestedFoldersRoundTripByteForByte)
         const auto& item = listed.at(collection.GetArchiveName(i));
         EXPECT_EQ(collection.IsDirectory(i) ? "D" : ".", item.at("Attr").substr(0, 1)) << collection.GetArchiveName(i);
         EXPECT_EQ(std::to_string(collection.GetSize(i)), item.at("Size")) << collection.GetArchiveName(i);
-        EXPECT_EQ("2021-03-04 05:06:08.0000000", item.at("Modified")) << collection.GetArchiveName(i);
+        // ZIP keeps whole seconds in its Unix time field; 7z keeps 100 ns.
+        const std::string modified = Format() == "zip" ? "2021-03-04 05:06:08" : "2021-03-04 05:06:08.0000000";
+        EXPECT_EQ(modified, item.at("Modified")) << collection.GetArchiveName(i);
     }
     ASSERT_FALSE(progress.percents.empty());
     EXPECT_EQ(100.0, progress.percents.back());
 }
 
-TEST_P(MvArchiveUpdateFormatTest, EmptyChosenFolderGivesAValidArchiveWithoutItems)
+TEST_P(MvArchiveUpdateFormatTest, EmptyChosenFolderGivesAnArchiveOfItsEntryAlone)
 {
     fs::create_directories(dir / "empty");
     MvFileItemCollection collection(nullptr);
     ASSERT_EQ(S_OK, collection.AddDirectory((dir / "empty").string()));
-    ASSERT_EQ(0, collection.GetCount());
+    ASSERT_EQ(1, collection.GetCount());
+    ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
+    ASSERT_TRUE(fs::exists(Destination()));
+    EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(Destination()));
+    const auto listed = mvcompresstest::SevenZipList(Destination());
+    ASSERT_EQ(1u, listed.size());
+    EXPECT_EQ("D", listed.at("empty").at("Attr").substr(0, 1));
+}
+
+TEST_P(MvArchiveUpdateFormatTest, NothingChosenGivesAValidArchiveWithoutItems)
+{
+    MvFileItemCollection collection(nullptr);
     ASSERT_EQ(S_OK, CompressWith(Format(), collection, Destination(), nullptr));
     ASSERT_TRUE(fs::exists(Destination()));
     EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(Destination()));
@@ -259,6 +273,7 @@ TEST(MvZipUpdateTest, PythonZipfileSeesUtf8NamesFolderEntriesSizesAndTimes)
     mvtest::TempDir dir;
     const fs::path tree = dir / "tree";
     MakeMixedTree(tree);
+    mvcompresstest::SetTimes(tree, mvcompresstest::kSourceTime);
     MvFileItemCollection collection(nullptr);
     ASSERT_EQ(S_OK, collection.AddDirectory(tree.string()));
     ASSERT_EQ(S_OK, CompressWith("zip", collection, dir / "out.zip", nullptr));
@@ -324,21 +339,66 @@ protected:
     MvArchiveUpdateAction* callback = nullptr;
 };
 
-TEST_F(MvArchiveUpdatePropertiesTest, ZipGetsLevelThenUtf8NamesInTwoCalls)
+// One call: the library's writers start from their defaults at every call.
+TEST_F(MvArchiveUpdatePropertiesTest, ZipGetsLevelUtf8NamesUnixTimesAndThreadsInOneCall)
 {
     ProbedUpdate<MvZipUpdate> session(Destination("p.zip"), 1, callback, true);
     ASSERT_EQ(S_OK, session.Run());
-    const std::vector<std::string> expected = {"x=VT_UI4:5", "cu=VT_BOOL:-1"};
+    const std::string threads = std::to_string(MvArchiveUpdate::ThreadCount());
+    const std::vector<std::string> expected = {"x=VT_UI4:5;cu=VT_BOOL:-1;tp=VT_UI4:1;mt=VT_UI4:" + threads};
     EXPECT_EQ(expected, session.recorder->calls);
     EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(dir / "p.zip"));
 }
 
-TEST_F(MvArchiveUpdatePropertiesTest, SevenZipGetsOnlyTheLevel)
+TEST_F(MvArchiveUpdatePropertiesTest, SevenZipGetsTheLevelAndThreads)
 {
     ProbedUpdate<MvSevenZipUpdate> session(Destination("p.7z"), 1, callback, true);
     ASSERT_EQ(S_OK, session.Run());
-    EXPECT_EQ(std::vector<std::string>{"x=VT_UI4:5"}, session.recorder->calls);
+    const std::string threads = std::to_string(MvArchiveUpdate::ThreadCount());
+    EXPECT_EQ(std::vector<std::string>{"x=VT_UI4:5;mt=VT_UI4:" + threads}, session.recorder->calls);
     EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(dir / "p.7z"));
+}
+
+TEST_F(MvArchiveUpdatePropertiesTest, OptionsReachTheWriters)
+{
+    const std::string threads = std::to_string(MvArchiveUpdate::ThreadCount());
+    struct Case {
+        bool zip;
+        MvCompressOptions options;
+        std::string expected;
+    };
+    MvCompressOptions aes;
+    aes.level = 9;
+    aes.password = "pw";
+    MvCompressOptions zipCrypto = aes;
+    zipCrypto.zipCipher = MvZipCipher::ZipCrypto;
+    MvCompressOptions hidden = aes;
+    hidden.level = 0;
+    hidden.encryptNames = true;
+    MvCompressOptions namesWithoutPassword;
+    namesWithoutPassword.encryptNames = true;
+    const std::vector<Case> cases = {
+        {true, aes, "x=VT_UI4:9;cu=VT_BOOL:-1;tp=VT_UI4:1;mt=VT_UI4:" + threads + ";em=VT_BSTR:AES256"},
+        {true, zipCrypto, "x=VT_UI4:9;cu=VT_BOOL:-1;tp=VT_UI4:1;mt=VT_UI4:" + threads + ";em=VT_BSTR:ZipCrypto"},
+        {false, aes, "x=VT_UI4:9;mt=VT_UI4:" + threads},
+        {false, hidden, "x=VT_UI4:0;mt=VT_UI4:" + threads + ";he=VT_BOOL:-1"},
+        {false, namesWithoutPassword, "x=VT_UI4:5;mt=VT_UI4:" + threads},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> calls;
+        if (c.zip) {
+            ProbedUpdate<MvZipUpdate> update(Destination("o.zip"), 1, callback, true);
+            update.SetOptions(c.options);
+            ASSERT_EQ(S_OK, update.Run());
+            calls = update.recorder->calls;
+        } else {
+            ProbedUpdate<MvSevenZipUpdate> update(Destination("o.7z"), 1, callback, true);
+            update.SetOptions(c.options);
+            ASSERT_EQ(S_OK, update.Run());
+            calls = update.recorder->calls;
+        }
+        EXPECT_EQ(std::vector<std::string>{c.expected}, calls);
+    }
 }
 
 TEST_F(MvArchiveUpdatePropertiesTest, HandlerWithoutPropertiesStillCompresses)

@@ -152,12 +152,94 @@ TEST(MvCompressCommandUsageTest, WrongArgumentsPrintUsage)
         {"compress", "zip", "out.zip"},
         {"compress", "rar", "out.rar", "file"},
         {"compress", "--on-duplicate", "maybe", "zip", "out.zip", "file"},
+        {"compress", "tar.bz2", "out.tar.bz2", "file"},
+        {"compress", "--level", "4", "zip", "out.zip", "file"},
+        {"compress", "--level", "10", "zip", "out.zip", "file"},
+        {"compress", "--zip-cipher", "des", "zip", "out.zip", "file"},
+        {"compress", "--password", "", "zip", "out.zip", "file"},
+        {"compress", "--volume-size", "0", "zip", "out.zip", "file"},
+        {"compress", "--volume-size", "10x", "zip", "out.zip", "file"},
+        {"compress", "--volume-size", "1mb", "zip", "out.zip", "file"},
+        {"compress", "--volume-size", "99999999999g", "zip", "out.zip", "file"},
+        {"compress", "--volume-size"},
     };
     for (const auto& args : cases) {
         const mvtest::CommandResult run = Mvarc(args);
         EXPECT_EQ(2, run.exitCode);
         EXPECT_NE(std::string::npos, run.output.find("usage:")) << run.output;
     }
+}
+
+// The options reach the archive: a level, a password with either ZIP cipher
+// or with names hidden in 7z, and volumes of a size in binary units.
+TEST(MvCompressCommandOptionsTest, OptionsShapeTheArchive)
+{
+    mvtest::TempDir dir;
+    WriteSource(dir / "in" / "notes.txt", "notes");
+    mvtest::MustRun({"python3", "-c", "import os, sys\nopen(sys.argv[1], 'wb').write(os.urandom(300 * 1024))\n",
+                     (dir / "in" / "random.bin").string()});
+    struct Case {
+        std::vector<std::string> options;
+        std::string format;
+        std::string archive;
+        std::string password;   // to extract with
+        std::string firstFile;  // what 7z x opens
+        std::string listed;     // a line 7z l -slt -pwrong prints; empty: no names listed
+    };
+    const std::vector<Case> cases = {
+        {{"--level", "0"}, "zip", "l0.zip", "", "l0.zip", "Method = Store"},
+        {{"--password", "pw", "--zip-cipher", "zipcrypto"}, "zip", "c.zip", "pw", "c.zip", "ZipCrypto"},
+        {{"--password", "pw"}, "zip", "a.zip", "pw", "a.zip", "AES-256"},
+        {{"--password", "pw", "--encrypt-names"}, "7z", "h.7z", "pw", "h.7z", ""},
+        {{"--volume-size", "128k"}, "7z", "v.7z", "", "v.7z.003", "Path = in/random.bin"},
+        {{"--volume-size", "128K", "--level", "1"}, "zip", "v.zip", "", "v.zip.003", "Path = in/random.bin"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"compress"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {c.format, (dir / c.archive).string(), (dir / "in").string()});
+        const mvtest::CommandResult run = Mvarc(args);
+        ASSERT_EQ(0, run.exitCode) << c.archive << run.output;
+        ASSERT_TRUE(fs::exists(dir / c.firstFile)) << c.firstFile;
+        const std::string opened = c.firstFile.back() == '3' ? c.archive + ".001" : c.archive;
+        const mvtest::CommandResult extracted =
+            mvtest::SevenZipExtract(dir / opened, dir / ("x-" + c.archive), c.password);
+        ASSERT_EQ(0, extracted.exitCode) << c.archive << extracted.output;
+        EXPECT_EQ(mvtest::Snapshot(dir / "in"), mvtest::Snapshot(dir / ("x-" + c.archive) / "in")) << c.archive;
+        const mvtest::CommandResult listed = mvtest::Run({"7z", "l", "-slt", "-pwrong", (dir / opened).string()});
+        if (c.listed.empty()) {
+            EXPECT_EQ(std::string::npos, listed.output.find("notes.txt")) << listed.output;
+        } else {
+            EXPECT_NE(std::string::npos, listed.output.find(c.listed)) << c.archive << listed.output;
+        }
+    }
+}
+
+// tar.gz and tar.xz keep links as links; names and folders that are not
+// UTF-8 keep their bytes in every format.
+TEST(MvCompressCommandOptionsTest, TarFormatsAndByteNames)
+{
+    mvtest::TempDir dir;
+    WriteSource(dir / "in" / "a.txt", "a");
+    fs::create_symlink("a.txt", dir / "in" / "to-a");
+    fs::create_directories(dir / "dir_\xfe");
+    for (const std::string format : {"tar.gz", "tar.xz"}) {
+        for (const fs::path& archive : {dir / ("out_\xfe." + format), dir / "dir_\xfe" / ("a." + format)}) {
+            const mvtest::CommandResult run = Mvarc({"compress", format, archive.string(), (dir / "in").string()});
+            ASSERT_EQ(0, run.exitCode) << run.output;
+            ASSERT_TRUE(fs::is_regular_file(archive)) << archive;
+            const fs::path out = dir / "x";
+            fs::remove_all(out);
+            fs::create_directories(out);
+            mvtest::MustRun({"tar", "xf", archive.string(), "-C", out.string()});
+            EXPECT_EQ(mvtest::Snapshot(dir / "in"), mvtest::Snapshot(out / "in")) << archive;
+        }
+    }
+    const mvtest::CommandResult run =
+        Mvarc({"compress", "zip", (dir / "out_\xfe.zip").string(), (dir / "in" / "a.txt").string()});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(dir / "out_\xfe.zip"));
+    EXPECT_FALSE(fs::exists(dir / "out_\xef\xbf\xbd.zip"));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(MvCompressSessionTest, WritesTheArchiveAndReportsProgressToTheEnd)
     session.SetSources({{(dir / "in").string(), true}});
     EXPECT_EQ(session.Run(), Verdict::Succeeded);
     EXPECT_EQ(session.Result(), S_OK);
-    EXPECT_EQ(session.ItemCount(), 3);
+    EXPECT_EQ(session.ItemCount(), 4);  // with the chosen folder's own entry
     ASSERT_FALSE(delegate.percents.empty());
     EXPECT_EQ(delegate.percents.back(), 100.0);
     EXPECT_EQ(session.Percentage(), 100.0);

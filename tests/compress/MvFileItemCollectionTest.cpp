@@ -56,8 +56,9 @@ TEST(MvFileItemCollectionTest, ExpandsNestedFoldersBelowTheFolderOwnNameWithHidd
     ASSERT_EQ(S_OK, collection.AddDirectory(docs.string()));
 
     const auto items = ItemsByName(collection);
-    const std::vector<std::string> expected = {"Docs/.hidden", "Docs/a.txt", "Docs/empty", "Docs/sub",
-                                               "Docs/sub/.cfg", "Docs/sub/.cfg/deep.bin", "Docs/sub/b.txt"};
+    const std::vector<std::string> expected = {"Docs",     "Docs/.hidden",  "Docs/a.txt",
+                                               "Docs/empty", "Docs/sub",    "Docs/sub/.cfg",
+                                               "Docs/sub/.cfg/deep.bin", "Docs/sub/b.txt"};
     std::vector<std::string> names;
     for (const auto& item : items) {
         names.push_back(item.first);
@@ -76,6 +77,9 @@ TEST(MvFileItemCollectionTest, ExpandsNestedFoldersBelowTheFolderOwnNameWithHidd
     for (Int32 i = 0; i < collection.GetCount(); ++i) {
         position[collection.GetArchiveName(i)] = i;
     }
+    EXPECT_EQ(0, position["Docs"]);
+    EXPECT_TRUE(items.at("Docs").isDirectory);
+    EXPECT_EQ(docs.string(), items.at("Docs").name);
     EXPECT_LT(position["Docs/sub"], position["Docs/sub/b.txt"]);
     EXPECT_LT(position["Docs/sub/.cfg"], position["Docs/sub/.cfg/deep.bin"]);
 }
@@ -108,19 +112,69 @@ TEST(MvFileItemCollectionTest, ChosenFileTakesItsOwnNameAndNeverMeetsAFolderEntr
     MvFileItemCollection collection(&duplicates);
     ASSERT_EQ(S_OK, collection.AddFile((dir / "x" / "notes.txt").string()));
     ASSERT_EQ(S_OK, collection.AddDirectory((dir / "Docs").string()));
-    ASSERT_EQ(2, collection.GetCount());
+    ASSERT_EQ(3, collection.GetCount());
     EXPECT_EQ("notes.txt", collection.GetArchiveName(0));
-    EXPECT_EQ("Docs/notes.txt", collection.GetArchiveName(1));
+    EXPECT_EQ("Docs", collection.GetArchiveName(1));
+    EXPECT_EQ("Docs/notes.txt", collection.GetArchiveName(2));
     EXPECT_TRUE(duplicates.questions.empty());
 }
 
-TEST(MvFileItemCollectionTest, EmptyChosenFolderAddsNoItem)
+TEST(MvFileItemCollectionTest, EmptyChosenFolderIsItsOwnItem)
 {
     mvtest::TempDir dir;
     fs::create_directories(dir / "empty");
     MvFileItemCollection collection(nullptr);
     EXPECT_EQ(S_OK, collection.AddDirectory((dir / "empty").string()));
-    EXPECT_EQ(0, collection.GetCount());
+    ASSERT_EQ(1, collection.GetCount());
+    EXPECT_EQ("empty", collection.GetArchiveName(0));
+    EXPECT_TRUE(collection.IsDirectory(0));
+}
+
+// Two chosen folders of one name merge: the second one's entry is no
+// question, what lies below each is listed as usual.
+TEST(MvFileItemCollectionTest, ChosenFoldersOfOneNameMergeWithoutAQuestion)
+{
+    mvtest::TempDir dir;
+    WriteSource(dir / "a" / "proj" / "one.txt", "1");
+    WriteSource(dir / "b" / "proj" / "two.txt", "2");
+    RecordingDuplicates duplicates(MvDuplicateAnswer::Abort);
+    MvFileItemCollection collection(&duplicates);
+    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "a" / "proj").string()));
+    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "b" / "proj").string()));
+    EXPECT_TRUE(duplicates.questions.empty());
+    const auto items = ItemsByName(collection);
+    EXPECT_EQ(3u, items.size());
+    EXPECT_EQ((dir / "a" / "proj").string(), items.at("proj").name);
+}
+
+// Where links are kept (tar), a link is an item of its own with its text,
+// a dangling one too, and a chosen link to a folder is not entered.
+TEST(MvFileItemCollectionTest, KeptLinksAreItemsWithTheirText)
+{
+    mvtest::TempDir dir;
+    const fs::path chosen = dir / "chosen";
+    WriteSource(dir / "elsewhere" / "inside.txt", "not to be listed");
+    fs::create_directories(chosen);
+    fs::create_directory_symlink(dir / "elsewhere", chosen / "dirlink");
+    fs::create_symlink("../nowhere", chosen / "dangling");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "chosenlink");
+
+    MvFileItemCollection collection(nullptr);
+    collection.KeepLinks(true);
+    ASSERT_EQ(S_OK, collection.AddDirectory(chosen.string()));
+    ASSERT_EQ(S_OK, collection.AddDirectory((dir / "chosenlink").string()));
+    ASSERT_EQ(4, collection.GetCount());
+    for (Int32 i = 1; i < collection.GetCount(); ++i) {
+        const MvFileItem& item = collection.GetItem(i);
+        EXPECT_TRUE(item.IsLink()) << item.ArchiveName();
+        EXPECT_FALSE(item.IsDirectory()) << item.ArchiveName();
+        EXPECT_TRUE(S_ISLNK(item.Mode())) << item.ArchiveName();
+        EXPECT_EQ(0u, item.Size());
+    }
+    const auto items = ItemsByName(collection);
+    EXPECT_EQ(1u, items.count("chosenlink"));
+    EXPECT_EQ("../nowhere", collection.FindItem("chosen/dangling")->LinkTarget());
+    EXPECT_EQ((dir / "elsewhere").string(), collection.FindItem("chosen/dirlink")->LinkTarget());
 }
 
 TEST(MvFileItemCollectionTest, LinkToFolderIsOneFolderItemAndLinkToFileHasTheTargetStatus)
@@ -136,12 +190,12 @@ TEST(MvFileItemCollectionTest, LinkToFolderIsOneFolderItemAndLinkToFileHasTheTar
     MvFileItemCollection collection(nullptr);
     ASSERT_EQ(S_OK, collection.AddDirectory(chosen.string()));
     const auto items = ItemsByName(collection);
-    ASSERT_EQ(2u, items.size());
+    ASSERT_EQ(3u, items.size());
     EXPECT_TRUE(items.at("chosen/dirlink").isDirectory);
     EXPECT_EQ(0u, items.at("chosen/dirlink").size);
     EXPECT_FALSE(items.at("chosen/filelink").isDirectory);
     EXPECT_EQ(4321u, items.at("chosen/filelink").size);
-    const Int32 link = collection.GetArchiveName(0) == "chosen/filelink" ? 0 : 1;
+    const Int32 link = collection.GetArchiveName(1) == "chosen/filelink" ? 1 : 2;
     EXPECT_EQ(MvFileItemCollection::ToFileTime(1500000000).dwLowDateTime, collection.GetMTime(link).dwLowDateTime);
     EXPECT_EQ(MvFileItemCollection::ToFileTime(1500000000).dwHighDateTime, collection.GetMTime(link).dwHighDateTime);
 }
@@ -321,13 +375,13 @@ TEST(MvFileItemCollectionTest, FolderHoldingNamesDifferingInCaseAsksOnceAndStops
     MvFileItemCollection collection(&duplicates);
     ASSERT_EQ(S_OK, collection.AddDirectory((dir / "f").string()));
     EXPECT_EQ(1u, duplicates.questions.size());
-    EXPECT_EQ(1, collection.GetCount());
+    EXPECT_EQ(2, collection.GetCount());
 
     RecordingDuplicates aborting(MvDuplicateAnswer::Abort);
     MvFileItemCollection stopped(&aborting);
     EXPECT_EQ(E_ABORT, stopped.AddDirectory((dir / "f").string()));
     EXPECT_EQ(1u, aborting.questions.size());
-    EXPECT_EQ(1, stopped.GetCount());
+    EXPECT_EQ(2, stopped.GetCount());
 }
 
 TEST(MvFileItemCollectionTest, ReplacingTakesTheNewSourceFolderFlag)
@@ -400,9 +454,9 @@ TEST(MvFileItemCollectionTest, ManyEntriesAreAllKeptWithDuplicatesFoundThroughTh
     RecordingDuplicates duplicates(MvDuplicateAnswer::Skip);
     MvFileItemCollection collection(&duplicates);
     ASSERT_EQ(S_OK, collection.AddDirectory(many.string()));
-    ASSERT_EQ(3000, collection.GetCount());
+    ASSERT_EQ(3001, collection.GetCount());
     ASSERT_EQ(S_OK, collection.AddDirectory(many.string()));
-    EXPECT_EQ(3000, collection.GetCount());
+    EXPECT_EQ(3001, collection.GetCount());
     EXPECT_EQ(3000u, duplicates.questions.size());
 }
 

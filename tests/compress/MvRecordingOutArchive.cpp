@@ -11,6 +11,8 @@ std::string Describe(const PROPVARIANT& value)
         return "VT_UI4:" + std::to_string(value.ulVal);
     case VT_BOOL:
         return "VT_BOOL:" + std::to_string(value.boolVal);
+    case VT_BSTR:
+        return "VT_BSTR:" + mvutf8::FromWide(value.bstrVal);
     default:
         return "vt" + std::to_string(value.vt);
     }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,7 +156,45 @@ TEST(TemporaryArchiveFileCleanUpTest, PartNamePattern)
     EXPECT_FALSE(MvTemporaryArchiveFile::IsPartFileName("a.7z.morvel-abcd1234.part"));
     EXPECT_FALSE(MvTemporaryArchiveFile::IsPartFileName(".a.7z.morvel-ABCD1234.part"));
     EXPECT_FALSE(MvTemporaryArchiveFile::IsPartFileName(".a.7z.morvel-abcd12345.part"));
-    EXPECT_FALSE(MvTemporaryArchiveFile::IsPartFileName(".morvel-abcd1234.part"));
+    // The short form, for destination names that leave no room for more.
+    EXPECT_TRUE(MvTemporaryArchiveFile::IsPartFileName(".morvel-abcd1234.part"));
+    EXPECT_FALSE(MvTemporaryArchiveFile::IsPartFileName(".morvel-abcd123.part"));
 }
+
+// A destination name up to the file system's limit (255 bytes here) can be
+// written: the hidden name beside it would be longer, so a short one is used.
+class LongDestinationNameTest : public ::testing::TestWithParam<std::tuple<Kind, std::size_t>> {};
+
+TEST_P(LongDestinationNameTest, CommitsUnderTheFullName)
+{
+    const Kind kind = std::get<0>(GetParam());
+    const std::size_t length = std::get<1>(GetParam());
+    mvtest::TempDir dir;
+    // Chinese characters (3 bytes each) as a user would type them, then ASCII
+    // up to the length, ending in the extension.
+    std::string name;
+    while (name.size() + 3 + 4 <= length) {
+        name += "\xe6\x96\x87";
+    }
+    name += std::string(length - 4 - name.size(), 'x') + ".zip";
+    ASSERT_EQ(name.size(), length);
+    const fs::path destination = dir / name;
+    {
+        MvTemporaryArchiveFile file(destination.string(), kind);
+        ASSERT_TRUE(file.IsCreated()) << MvResultCode::EnglishReason(file.CreationError());
+        WriteThrough(file, "archive");
+        for (const std::string& present : Names(dir.Path())) {
+            EXPECT_TRUE(MvTemporaryArchiveFile::IsPartFileName(present)) << present;
+        }
+        ASSERT_EQ(file.Commit(), S_OK);
+    }
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{name});
+    EXPECT_EQ(mvtest::ReadFile(destination), "archive");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, LongDestinationNameTest,
+                         ::testing::Combine(::testing::Values(Kind::Named, Kind::Unnamed),
+                                            ::testing::Values(std::size_t{233}, std::size_t{234}, std::size_t{250},
+                                                              std::size_t{255})));
 
 } // namespace

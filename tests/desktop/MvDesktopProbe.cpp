@@ -208,6 +208,14 @@ int main(int argc, char** argv)
         WriteLines(argv[2], std::vector<std::string>(argv + 3, argv + argc));
         return 0;
     }
+    if (mode == "trash" && argc == 3) {
+        wxString reason;
+        if (MoveToTrash(argv[2], reason)) {
+            return 0;
+        }
+        std::printf("%s\n", reason.utf8_str().data());
+        return 1;
+    }
     if (mode == "content-type" && argc == 3) {
         return ContentType(argv[2]);
     }

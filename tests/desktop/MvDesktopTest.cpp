@@ -321,4 +321,22 @@ TEST_F(MvDesktopTest, RevealOpensTheFolderWhenNoFileManagerAnswers)
     }
 }
 
+// The desktop's trash (the XDG layout below the data folder): the file goes
+// there with its info file, so the file manager can put it back; a file that
+// cannot go stays where it was, and the reason comes back.
+TEST_F(MvDesktopTest, TrashMovesTheFileToTheXdgTrashAndSaysWhyWhenItCannot)
+{
+    const fs::path archive = m_temp / "home" / "资料_\xfe.zip";
+    mvtest::WriteFile(archive, "PK");
+    const mvtest::CommandResult moved = Probe({"trash", archive.string()});
+    EXPECT_EQ(moved.exitCode, 0) << moved.output;
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_EQ(mvtest::ReadFile(m_temp / "data" / "Trash" / "files" / "资料_\xfe.zip"), "PK");
+    EXPECT_TRUE(fs::exists(m_temp / "data" / "Trash" / "info" / "资料_\xfe.zip.trashinfo"));
+
+    const mvtest::CommandResult missing = Probe({"trash", (m_temp / "home" / "gone.zip").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output, "\n");
+}
+
 } // namespace

@@ -104,14 +104,14 @@ TEST_F(MvPreferencesTest, FreshStoreHasDefaultsAndIsNotCreatedByReading)
     EXPECT_FALSE(fs::exists(m_configHome));
 }
 
-TEST_F(MvPreferencesTest, DefaultFormatReadsOnlyZeroOrOneFromTheLow32Bits)
+TEST_F(MvPreferencesTest, DefaultFormatReadsOnlyTheFourFormatsFromTheLow32Bits)
 {
     const struct {
         const char* stored;
         int expected;
     } cases[] = {
-        {"0", 0},          {"1", 1},           {"2", 0},     {"-1", 0}, {"4294967296", 0},
-        {"4294967297", 1}, {"-4294967295", 1}, {"seven", 0}, {"", 0},
+        {"0", 0},          {"1", 1},           {"2", 2},     {"3", 3},  {"4", 0}, {"-1", 0}, {"4294967296", 0},
+        {"4294967297", 1}, {"-4294967295", 1}, {"4294967299", 3}, {"seven", 0}, {"", 0},
     };
     for (const auto& c : cases) {
         WriteStore(std::string("DefaultFormat=") + c.stored + "\n");
@@ -185,6 +185,54 @@ TEST_F(MvPreferencesTest, ExtractRootRoundTripsExactly)
         preferences->Save();
         EXPECT_EQ(Reload()->GetDefaultArchiveFolder(), root);
     }
+}
+
+// A folder whose name is not UTF-8 comes back with its very bytes.
+TEST_F(MvPreferencesTest, ExtractRootKeepsBytesThatAreNotUtf8)
+{
+    for (const char* root : {"/tmp/dir_\xfe", "/\xff\xfe/\xe6\x96/ok", "/\xc3"}) {
+        auto preferences = Reload();
+        preferences->SetDefaultArchiveFolder(root);
+        preferences->Save();
+        EXPECT_EQ(Reload()->GetDefaultArchiveFolder(), root);
+    }
+}
+
+TEST_F(MvPreferencesTest, CompressLevelIsOneOfTheSixOffered)
+{
+    EXPECT_EQ(Reload()->GetCompressLevel(), 5);
+    const struct {
+        const char* stored;
+        int expected;
+    } cases[] = {
+        {"0", 0}, {"1", 1}, {"3", 3}, {"5", 5}, {"7", 7}, {"9", 9}, {"2", 5}, {"10", 5}, {"-1", 5},
+        {"4294967305", 5}, {"nine", 5}, {"", 5},
+    };
+    for (const auto& c : cases) {
+        WriteStore(std::string("CompressLevel=") + c.stored + "\n");
+        EXPECT_EQ(Reload()->GetCompressLevel(), c.expected) << "stored as \"" << c.stored << "\"";
+    }
+    auto preferences = Reload();
+    preferences->SetCompressLevel(9);
+    preferences->SetCompressLevel(4);  // not offered: kept as it was
+    preferences->Save();
+    EXPECT_EQ(Reload()->GetCompressLevel(), 9);
+    EXPECT_NE(mvtest::ReadFile(StoreFile()).find("CompressLevel=9"), std::string::npos);
+}
+
+// Empty is the guess per archive, with a question when it is unsure.
+TEST_F(MvPreferencesTest, NameEncodingIsAutomaticUntilOneIsSaved)
+{
+    EXPECT_EQ(Reload()->GetNameEncoding(), "");
+    auto preferences = Reload();
+    preferences->SetNameEncoding("KOI8-R");
+    EXPECT_EQ(Reload()->GetNameEncoding(), "");
+    preferences->Save();
+    EXPECT_EQ(Reload()->GetNameEncoding(), "KOI8-R");
+    EXPECT_NE(mvtest::ReadFile(StoreFile()).find("NameEncoding=KOI8-R"), std::string::npos);
+    preferences->SetNameEncoding("");
+    preferences->Save();
+    EXPECT_EQ(Reload()->GetNameEncoding(), "");
 }
 
 TEST_F(MvPreferencesTest, SaveCreatesTheFileUnderXdgConfigHomeAsUtf8)

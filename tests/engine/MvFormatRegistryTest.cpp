@@ -44,6 +44,8 @@ const std::size_t kTar = IndexNamed(L"tar");
 const std::size_t kGzip = IndexNamed(L"gzip");
 const std::size_t kBzip2 = IndexNamed(L"bzip2");
 const std::size_t kXz = IndexNamed(L"xz");
+const std::size_t kLzma = IndexNamed(L"lzma");
+const std::size_t kZ = IndexNamed(L"Z");
 const std::size_t kFallback = IndexNamed(MvArchiveLibrary::kFallbackFormatName);
 
 const MvArchiveFormat& FormatAt(std::size_t index)
@@ -254,11 +256,23 @@ TEST(FormatRegistryTest, DefaultItemNamesOfStreamFormats)
         {kGzip, L"data.", L"data.~"},  {kGzip, L"a.b.gz", L"a.b"},         {kGzip, L"数据.gz", L"数据"},
         {kGzip, L".gz", L""},          {kGzip, L"data.gzip", L"data"},     {kGzip, L"data.g", L"data.g~"},
         {kBzip2, L"x.tbz2", L"x.tar"}, {kBzip2, L"x.bz2", L"x"},           {kXz, L"x.txz", L"x.tar"},
-        {kXz, L"x.xz", L"x"},
+        {kXz, L"x.xz", L"x"},          {kLzma, L"x.lzma", L"x"},           {kLzma, L"x.tlz", L"x.tar"},
+        {kLzma, L"x.TLZ", L"x.tar"},    {kZ, L"x.taz", L"x.tar"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatAt(c.format).GetDefaultItemName(c.name), c.expected)
             << std::string(c.name.begin(), c.name.end());
+    }
+}
+
+// Compressed formats whose one item is a file of its own, and no others.
+TEST(FormatRegistryTest, StreamWrappersAreTheCompressedFormats)
+{
+    for (const wchar_t* name : {L"gzip", L"bzip2", L"xz", L"zstd", L"lzma", L"Z"}) {
+        EXPECT_TRUE(FormatAt(IndexNamed(name)).IsStreamWrapper()) << std::string(name, name + wcslen(name));
+    }
+    for (const wchar_t* name : {L"tar", L"Cpio", L"zip", L"7z", L"Rpm", L"Iso"}) {
+        EXPECT_FALSE(FormatAt(IndexNamed(name)).IsStreamWrapper()) << std::string(name, name + wcslen(name));
     }
 }
 

@@ -82,4 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidityCase{"beyond_unicode", "\xf4\x90\x80\x80", false}),
     [](const ::testing::TestParamInfo<ValidityCase>& info) { return std::string(info.param.label); });
 
+// The byte escape and its inverse give any bytes back, UTF-8 or not.
+TEST(MvUtf8KeepingBytesTest, RoundTripsAnyBytes)
+{
+    const std::string cases[] = {
+        "", "a/b.txt", "\xe6\x8a\xa5\xe5\x91\x8a", "dir_\xfe", "\xb1\xa8\xb8\xe6", "\xe6\x8a/x",
+        "\xef\xbf\xbd", std::string("nul\0byte", 8), "\xf0\xa0\x80\x80\xff",
+    };
+    for (const std::string& bytes : cases) {
+        EXPECT_EQ(mvutf8::FromWideKeepingBytes(mvutf8::ToWideKeepingBytes(bytes)), bytes);
+    }
+    EXPECT_EQ(mvutf8::FromWideKeepingBytes(L"a\xEFFE" L"b"), "a\xfe" "b");
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "MvCreateArchiveTestSupport.h"
 #include "desktop/MvDesktop.h"
+#include "desktop/MvPathText.h"
 #include "ui/create/MvCreateArchiveFileListModel.h"
 
 namespace {
@@ -153,8 +154,27 @@ TEST_F(FileListModel, LettersBeyondAsciiFoldInAnyLocale)
                   SameNameQuestion((m_root / "a" / upper).string(), (m_root / "b" / lower).string(), lower,
                                    wxID_NO));
     std::setlocale(LC_CTYPE, previous.c_str());
-    EXPECT_EQ(m_model->FindByName(FromUtf8("ä.TXT")), 0);
-    EXPECT_EQ(m_model->FindByName(FromUtf8("a.txt")), -1);
+    EXPECT_EQ(m_model->FindByName("ä.TXT"), 0);
+    EXPECT_EQ(m_model->FindByName("a.txt"), -1);
+}
+
+// Names are compared by their bytes: two that are not UTF-8 and differ only
+// there are shown alike but are different names; the same bytes in another
+// ASCII case are the same name.
+TEST_F(FileListModel, NamesThatAreNotUtf8AreComparedByTheirBytes)
+{
+    mvtest::WriteFile(m_root / "a" / "n_\xfe", "1");
+    mvtest::WriteFile(m_root / "a" / "n_\xff", "2");
+    mvtest::WriteFile(m_root / "b" / "N_\xfe", "3");
+    MV_EXPECT_NO_DIALOG(EXPECT_EQ(Add(m_root / "a" / "n_\xfe"), AddResult::Added));
+    MV_EXPECT_NO_DIALOG(EXPECT_EQ(Add(m_root / "a" / "n_\xff"), AddResult::Added));
+    EXPECT_EQ(m_model->FindByName("n_\xff"), 1);
+    EXPECT_EQ(m_model->FindByName("N_\xFE"), 0);
+    wxTEST_DIALOG(EXPECT_EQ(Add(m_root / "b" / "N_\xfe"), AddResult::Kept),
+                  SameNameQuestion(ToUtf8(MvPathText::Display((m_root / "a" / "n_\xfe").string())),
+                                   ToUtf8(MvPathText::Display((m_root / "b" / "N_\xfe").string())),
+                                   ToUtf8(MvPathText::Display("N_\xfe")), wxID_NO));
+    EXPECT_EQ(m_model->GetRowCount(), 2u);
 }
 
 TEST_F(FileListModel, RemovingASelectionInAnyOrderKeepsTheRest)

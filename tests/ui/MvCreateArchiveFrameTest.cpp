@@ -56,7 +56,9 @@ protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
         EXPECT_EQ(ToUtf8(dialog->GetMessage()), "保存为");
-        EXPECT_EQ(ToUtf8(dialog->GetWildcard()), "ZIP压缩文件 (*.zip)|*.zip|7z压缩文件(*.7z)|*.7z");
+        EXPECT_EQ(ToUtf8(dialog->GetWildcard()),
+                  "ZIP压缩文件 (*.zip)|*.zip|7z压缩文件 (*.7z)|*.7z|"
+                  "tar.gz压缩文件 (*.tar.gz)|*.tar.gz|tar.xz压缩文件 (*.tar.xz)|*.tar.xz");
         EXPECT_EQ(dialog->GetFilterIndex(), m_filterIndex);
         EXPECT_TRUE(dialog->HasFlag(wxFD_SAVE));
         EXPECT_TRUE(dialog->HasFlag(wxFD_OVERWRITE_PROMPT));
@@ -788,7 +790,7 @@ TEST_F(PreferenceDialog, FreshStoreShowsBothBoxesTickedAndZip)
     EXPECT_EQ(ToUtf8(dialog->GetTitle()), "Morvel首选项");
     EXPECT_TRUE(dialog->ExtractRevealBox()->GetValue());
     EXPECT_TRUE(dialog->CompressRevealBox()->GetValue());
-    EXPECT_EQ(dialog->FormatChoice()->GetStringSelection(), "zip");
+    EXPECT_EQ(dialog->FormatChoice()->GetStringSelection(), "ZIP");
     EXPECT_EQ(ToUtf8(dialog->ExtractRevealBox()->GetLabel()), "&解压完成后在文件管理器中显示解压后的文件夹");
     EXPECT_EQ(ToUtf8(dialog->CompressRevealBox()->GetLabel()), "&压缩完成后在文件管理器中显示压缩包");
 

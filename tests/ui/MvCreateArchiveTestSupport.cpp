@@ -48,6 +48,7 @@ PreferencesScope::PreferencesScope(const std::string& extractRoot, int defaultFo
     MvPreferences& preferences = MvPreferences::Instance();
     m_extractRoot = preferences.GetDefaultArchiveFolder();
     m_defaultFormat = preferences.GetDefaultFormat();
+    m_compressLevel = preferences.GetCompressLevel();
     preferences.SetDefaultArchiveFolder(extractRoot);
     preferences.SetDefaultFormat(static_cast<MvCompressFormat>(defaultFormat));
 }
@@ -57,6 +58,7 @@ PreferencesScope::~PreferencesScope()
     MvPreferences& preferences = MvPreferences::Instance();
     preferences.SetDefaultArchiveFolder(m_extractRoot);
     preferences.SetDefaultFormat(m_defaultFormat);
+    preferences.SetCompressLevel(m_compressLevel);
 }
 
 void DestroyFrame(wxFrame* frame)

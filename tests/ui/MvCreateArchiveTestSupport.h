@@ -46,7 +46,7 @@ QuestionAnswer SameNameQuestion(const std::string& existingPath, const std::stri
 QuestionAnswer CloseQuestion(int answer);
 
 // Preferences pointed at a folder of the test's own for new archives, with
-// the format given; the previous values come back afterwards.
+// the format given; the previous values (and the level) come back afterwards.
 class PreferencesScope {
 public:
     PreferencesScope(const std::string& extractRoot, int defaultFormat);
@@ -55,6 +55,7 @@ public:
 private:
     std::string m_extractRoot;
     MvCompressFormat m_defaultFormat;
+    int m_compressLevel;
 };
 
 // Closes the window for good (no question) and lets the toolkit destroy it.

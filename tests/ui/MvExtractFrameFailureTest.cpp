@@ -27,13 +27,43 @@ void MakeManyFiles(const fs::path& archive, int count)
                     archive.string(), std::to_string(count)});
 }
 
-TEST(ExtractFrameFailure, NotAnArchiveShowsTheMessageAndCreatesNothing)
+TEST(ExtractFrameFailure, NotAnArchiveSaysSoAndCreatesNothing)
 {
     mvtest::TempDir root;
     mvtest::WriteFile(root / "notes.zip", "just some text, no archive\n");
     FrameRun run;
-    wxTEST_DIALOG(run = mvgui::RunExtractFrame(root / "notes.zip"), MessageAnswer(mvgui::Utf8(kDamaged)));
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(root / "notes.zip"),
+                  MessageAnswer(mvgui::Utf8("“notes.zip”不是压缩文件，或者格式不受支持。")));
     EXPECT_EQ(mvgui::Entries(root.Path()), std::vector<std::string>{"notes.zip"});
+    EXPECT_TRUE(run.openedFolders.empty());
+}
+
+TEST(ExtractFrameFailure, AFileThatIsGoneSaysSoAndCreatesNothing)
+{
+    mvtest::TempDir root;
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(root / "gone.zip"),
+                  MessageAnswer(mvgui::Utf8("找不到文件“gone.zip”。")));
+    EXPECT_TRUE(mvgui::Entries(root.Path()).empty());
+    EXPECT_TRUE(run.openedFolders.empty());
+}
+
+// A file that a format takes for its own but cannot open is damaged.
+TEST(ExtractFrameFailure, DamagedHeadersShowTheDamageMessage)
+{
+    mvtest::TempDir root;
+    mvtest::TempDir staging;
+    mvgui::MakeSampleTree(staging / "tree");
+    mvtest::RunSevenZip({"a", "-t7z", (root / "cut.7z").string(), "tree"}, staging.Path());
+    // The headers at the end no longer match their checksum.
+    std::string broken = mvtest::ReadFile(root / "cut.7z");
+    for (std::size_t i = broken.size() - 16; i < broken.size(); ++i) {
+        broken[i] = static_cast<char>(broken[i] ^ 0x5a);
+    }
+    mvtest::WriteFile(root / "cut.7z", broken);
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(root / "cut.7z"), MessageAnswer(mvgui::Utf8(kDamaged)));
+    EXPECT_EQ(mvgui::Entries(root.Path()), std::vector<std::string>{"cut.7z"});
     EXPECT_TRUE(run.openedFolders.empty());
 }
 

@@ -58,6 +58,12 @@ std::map<std::string, std::string> ReferenceTree(const fs::path& archive, const 
                                                  const std::string& password = std::string())
 {
     const fs::path reference = staging / "reference";
+    if (archive.extension() == ".gz") {
+        // A tarball comes out in one step, as tar xf gives it.
+        fs::create_directories(reference);
+        mvtest::MustRun({"tar", "-xf", archive.string(), "-C", reference.string()});
+        return mvtest::Snapshot(reference);
+    }
     const mvtest::CommandResult result = mvtest::SevenZipExtract(archive, reference, password);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return mvtest::Snapshot(reference);
@@ -102,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NamingCase{"plain", "a/b/data.zip", {}, "a/b/data", Kind::Zip, 100},
                     NamingCase{"folder_taken", "a/b/data.zip", {"a/b/data/"}, "a/b/data_1", Kind::Zip, 100},
                     NamingCase{"two_taken", "a/b/data.zip", {"a/b/data/", "a/b/data_1"}, "a/b/data_2", Kind::Zip, 100},
-                    NamingCase{"tar_gz", "a/b/x.tar.gz", {}, "a/b/x.tar", Kind::TarGz, 0},
+                    NamingCase{"tar_gz", "a/b/x.tar.gz", {}, "a/b/x", Kind::TarGz, 100},
                     NamingCase{"no_extension", "a/b/data", {}, "a/b/data_1", Kind::Zip, 100},
                     NamingCase{"only_extension", "a/b/.zip", {}, "a/b_1", Kind::Zip, 100}),
     [](const testing::TestParamInfo<NamingCase>& info) { return std::string(info.param.name); });
@@ -145,6 +151,32 @@ TEST(ExtractFrame, ManySmallItemsEndWithTheGaugeFullAndEveryFile)
     EXPECT_TRUE(run.closed);
     EXPECT_EQ(mvgui::SnapshotIfPresent(root / "many"), ReferenceTree(archive, staging));
     EXPECT_EQ(run.finalGauge, 100);
+}
+
+// Links that lead outside the new folder are left out, and one message,
+// naming the first, says so; everything else is there, links as links.
+TEST(ExtractFrame, LinksLeftOutAreNamedInOneMessage)
+{
+    mvtest::TempDir root;
+    const fs::path archive = root / "links.zip";
+    mvtest::MustRun({"python3", "-c",
+                    "import sys, zipfile\n"
+                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                    "    z.writestr('ok.txt', 'ok')\n"
+                    "    for name, target in [('inside', 'ok.txt'), ('up', '../../etc'), ('abs', '/etc/passwd')]:\n"
+                    "        info = zipfile.ZipInfo(name)\n"
+                    "        info.create_system = 3\n"
+                    "        info.external_attr = 0o120777 << 16\n"
+                    "        z.writestr(info, target)\n",
+                    archive.string()});
+
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(archive),
+                  MessageAnswer(mvgui::Utf8("有 2 个链接指向目标文件夹之外，未创建：“up”")));
+
+    EXPECT_EQ(mvgui::SnapshotIfPresent(root / "links"),
+              (std::map<std::string, std::string>{{"ok.txt", "ok"}, {"inside", "->ok.txt"}}));
+    EXPECT_EQ(run.openedFolders.size(), 1u);
 }
 
 // Paths are bytes: a folder and an archive whose names hold 0xFE, which is
@@ -327,28 +359,82 @@ TEST_F(ExtractFramePassword, EncryptedHeadersAskOnceWhileOpening)
     EXPECT_EQ(run.openedFolders.size(), 1u);
 }
 
-TEST_F(ExtractFramePassword, WrongHeaderPasswordIsReportedAsDamagedAndCreatesNothing)
+// A wrong password is asked again, the same way whether it failed to open
+// encrypted headers or to decrypt the data (which the 7z reader only sees as
+// damage); when the dialog comes back, nothing of the failed attempt is left.
+struct RetryCase {
+    const char* name;
+    const char* headers;  // 7z's -mhe
+};
+
+void PrintTo(const RetryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExtractFramePasswordRetry : public ExtractFramePassword, public testing::WithParamInterface<RetryCase> {};
+
+TEST_P(ExtractFramePasswordRetry, WrongThenRightAsksAgainAndLeavesNothingOfTheFailure)
 {
     m_archive = m_root / "secret.7z";
-    MakeEncrypted({"-t7z", "-mhe=on"});
+    MakeEncrypted({"-t7z", std::string("-mhe=") + GetParam().headers});
+    std::map<std::string, std::string> folderAtSecondQuestion{{"not", "looked at"}};
     FrameRun run;
     wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("wrong"),
-                  MessageAnswer(mvgui::Utf8("文件损坏,或不被支持的格式！")));
+                  PasswordAnswer("right", wxID_OK, [&] {
+                      folderAtSecondQuestion = mvgui::SnapshotIfPresent(m_root / "secret");
+                  }));
+    EXPECT_TRUE(folderAtSecondQuestion.empty());
+    EXPECT_EQ(mvgui::Entries(m_root.Path()), (std::vector<std::string>{"secret", "secret.7z"}));
+    EXPECT_EQ(mvgui::SnapshotIfPresent(m_root / "secret"), Reference());
+    EXPECT_EQ(run.openedFolders.size(), 1u);
+}
+
+// Cancel in the dialog that comes back ends the run without a message.
+TEST_P(ExtractFramePasswordRetry, WrongThenCancelEndsQuietlyAndCreatesNothing)
+{
+    m_archive = m_root / "secret.7z";
+    MakeEncrypted({"-t7z", std::string("-mhe=") + GetParam().headers});
+    FrameRun run;
+    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("wrong"),
+                  PasswordAnswer("", wxID_CANCEL));
     EXPECT_EQ(mvgui::Entries(m_root.Path()), std::vector<std::string>{"secret.7z"});
     EXPECT_TRUE(run.openedFolders.empty());
 }
 
-// The library cannot tell a mistyped password for 7z data from damage; the
-// extraction must fail visibly instead of leaving garbage behind as a success.
-TEST_F(ExtractFramePassword, WrongPasswordForSevenZipDataFailsVisibly)
+INSTANTIATE_TEST_SUITE_P(Archives, ExtractFramePasswordRetry,
+                         testing::Values(RetryCase{"encrypted_names", "on"}, RetryCase{"encrypted_data", "off"}),
+                         [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
+
+// ---- The archive's own folder ----------------------------------------------
+
+// proj.zip holding proj/ gives proj/ beside it, not proj/proj/; with proj
+// taken, proj_1/.
+TEST(ExtractFrame, TheArchivesOwnFolderIsNotDoubled)
 {
-    m_archive = m_root / "secret.7z";
-    MakeEncrypted({"-t7z", "-mhe=off"});
-    FrameRun run;
-    wxTEST_DIALOG(run = mvgui::RunExtractFrame(m_archive), PasswordAnswer("wrong"),
-                  MessageAnswer(mvgui::Utf8("数据错误，可能是密码不正确。")));
-    EXPECT_EQ(mvgui::Entries(m_root.Path()), std::vector<std::string>{"secret.7z"});
-    EXPECT_TRUE(run.openedFolders.empty());
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "proj taken" : "proj free");
+        mvtest::TempDir root;
+        mvtest::TempDir staging;
+        mvgui::MakeSampleTree(staging / "proj");
+        const fs::path archive = root / "proj.zip";
+        mvtest::MustRun({"zip", "-q", "-r", archive.string(), "proj"}, staging.Path().string());
+        if (taken) {
+            fs::create_directories(root / "proj");
+        }
+        const fs::path destination = root / (taken ? "proj_1" : "proj");
+
+        FrameRun run;
+        MV_EXPECT_NO_DIALOG(run = mvgui::RunExtractFrame(archive));
+
+        ReferenceTree(archive, staging);
+        EXPECT_EQ(mvgui::SnapshotIfPresent(destination), mvtest::Snapshot(staging / "reference" / "proj"));
+        ASSERT_EQ(run.openedFolders.size(), 1u);
+        EXPECT_EQ(run.openedFolders[0], destination.string());
+        if (taken) {
+            EXPECT_TRUE(fs::is_empty(root / "proj"));
+        }
+    }
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // any volume extracts the set into a folder named after the set; a missing
 // volume, a volume cut short and an encrypted RAR fail with a message that
 // says why, and leave nothing behind.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "MvGuiTestSupport.h"
+#include "desktop/MvDesktop.h"
+#include "desktop/MvPreferences.h"
 #include "ui/extract/MvExtractFrame.h"
 
 namespace {
@@ -22,6 +26,56 @@ fs::path MakeSplitSet(const fs::path& root)
     mvtest::RunSevenZip({"a", "-bd", "-y", "-mx0", "-v64k", (root / "box" / "set.7z").string(), "."}, root / "src");
     mvtest::MustRun({"7z", "x", "-y", "-o" + (root / "reference").string(), (root / "box" / "set.7z.001").string()});
     return root / "box";
+}
+
+// The files handed to the trash, and whether the trash takes them.
+std::vector<std::string> g_trashed;
+bool g_trashRefuses = false;
+
+bool RecordTrash(const std::string& path, wxString& reason)
+{
+    if (g_trashRefuses && fs::path(path).filename() == "set.7z.003") {
+        reason = wxString::FromUTF8("设备上没有回收站");
+        return false;
+    }
+    g_trashed.push_back(fs::path(path).filename().string());
+    return true;
+}
+
+// With "解压成功后将压缩文件移到回收站" on: after a success every volume of the
+// set goes to the trash, after a failure none does, and a trash that refuses
+// is named while the extracted folder stays.
+TEST(ExtractFrameVolumes, TrashAfterASuccessTakesEveryVolumeAndNothingAfterAFailure)
+{
+    mvtest::TempDir root;
+    const fs::path box = MakeSplitSet(root.Path());
+    MvExtractFrame::SetTrasher(&RecordTrash);
+    MvPreferences::Instance().SetTrashAfterExtract(true);
+
+    g_trashed.clear();
+    const FrameRun done = mvgui::RunExtractFrame(box / "set.7z.002");
+    EXPECT_TRUE(done.closed);
+    std::sort(g_trashed.begin(), g_trashed.end());
+    EXPECT_EQ(g_trashed, (std::vector<std::string>{"set.7z.001", "set.7z.002", "set.7z.003"}));
+    EXPECT_EQ(mvtest::Snapshot(box / "set"), mvtest::Snapshot(root / "reference"));
+
+    g_trashed.clear();
+    fs::remove_all(box / "set");
+    g_trashRefuses = true;
+    wxTEST_DIALOG(mvgui::RunExtractFrame(box / "set.7z.001"),
+                  MessageAnswer(mvgui::Utf8("无法把“set.7z.003”移到回收站：设备上没有回收站")));
+    g_trashRefuses = false;
+    EXPECT_EQ(mvtest::Snapshot(box / "set"), mvtest::Snapshot(root / "reference"));
+
+    g_trashed.clear();
+    fs::remove_all(box / "set");
+    fs::resize_file(box / "set.7z.002", 40000);
+    wxTEST_DIALOG(mvgui::RunExtractFrame(box / "set.7z.001"),
+                  MessageAnswer(mvgui::Utf8("分卷“set.7z.002”不完整，无法解压。")));
+    EXPECT_TRUE(g_trashed.empty());
+
+    MvPreferences::Instance().SetTrashAfterExtract(false);
+    MvExtractFrame::SetTrasher(&MoveToTrash);
 }
 
 TEST(ExtractFrameVolumes, AMiddleVolumeExtractsTheSetIntoAFolderNamedAfterIt)

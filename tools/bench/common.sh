@@ -54,10 +54,10 @@ PY
 }
 
 # The mixed data set of $2 MiB in tree $1: half text-like, half random bytes,
-# in files of at most 32 MiB, so that both the compressing and the storing
-# paths of the codecs run.
+# in files of at most $3 MiB (default 32), so that both the compressing and the
+# storing paths of the codecs run.
 make_mixed_tree() {
-  local tree=$1 mib_each=32 remaining=$(($2 / 2)) part=0
+  local tree=$1 mib_each=${3:-32} remaining=$(($2 / 2)) part=0
   mkdir -p "$tree/text" "$tree/binary"
   while [ "$remaining" -gt 0 ]; do
     local chunk=$((remaining < mib_each ? remaining : mib_each))
@@ -83,6 +83,37 @@ for n in range(count):
     with open(os.path.join(folder, "f%05d.txt" % n), "w") as out:
         out.write(text)
 PY
+}
+
+# Sets out_dir to a new folder morvel-$1-XXXXXX for the programs' outputs,
+# and out_root to where it lies: $BENCH_OUT, else /dev/shm where there is one (the shared machine's disk
+# swings by more than the programs differ), else the work folder; removed at
+# exit, with the work folder when that is a temporary one.
+make_out_dir() {
+  if [ -n "${BENCH_OUT:-}" ]; then
+    out_root=$BENCH_OUT
+  elif [ -d /dev/shm ]; then
+    out_root=/dev/shm
+  else
+    out_root=$work
+  fi
+  out_dir=$(mktemp -d "$out_root/morvel-$1-XXXXXX")
+  if [ -n "${BENCH_DIR:-}" ]; then
+    trap 'rm -rf "$out_dir"' EXIT
+  else
+    trap 'rm -rf "$out_dir" "$work"' EXIT
+  fi
+}
+
+# One measured extraction by the script's run_program (program, archive, out
+# folder, stats file) into a fresh $out_dir/out; prints "wall cpu kilobytes".
+measure() {
+  local program=$1 archive=$2 out=$out_dir/out stats=$out_dir/stats
+  rm -rf "$out"
+  mkdir -p "$out"
+  sync
+  run_program "$program" "$archive" "$out" "$stats"
+  tail -n 1 "$stats" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'
 }
 
 median() {

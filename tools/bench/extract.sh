@@ -15,7 +15,10 @@
 #   BENCH_RUNS        runs per program and case (default 5)
 #   BENCH_MIXED_MIB   size of the mixed data set in MiB (default 512)
 #   BENCH_SMALL_FILES number of small files in the many-files case (default 20000)
-#   BENCH_CASES       cases to run (default: zip-mixed 7z-blocks 7z-solid zip-small)
+#   BENCH_TREE_MIB    size in MiB of the tree of text logs and random files that
+#                     the plan-* cases are made from (default 400)
+#   BENCH_CASES       cases to run (default: zip-mixed 7z-blocks 7z-solid zip-small;
+#                     the reader plan's cases, plan-*, run when named, see below)
 #   BENCH_PROGRAMS    programs to run (default: mvarc mvarc-1 7z bsdtar unzip;
 #                     unzip runs on ZIP cases only, mvarc-1 only when mvarc
 #                     knows --threads)
@@ -26,6 +29,18 @@
 #   zip-mixed, 7z-blocks: time <= 0.65 x 7z;  zip-small: time <= 0.75 x 7z;
 #   on ZIP, faster than bsdtar and unzip;  7z-solid: within 5 % of mvarc-1;
 #   memory <= 1.5 x 7z everywhere;  mvarc-1: time <= 1.05 x 7z.
+#
+# The plan-* cases check that the automatic reader plan is never slower than
+# one reader: mvarc at most 1.03 x mvarc-1 and at most 1.0 x 7z. They are
+# archives made by 7z a from one tree of text logs and random files:
+#   plan-zip-big      ZIP, Deflate level 5
+#   plan-zip-small    ZIP of many small text files (BENCH_SMALL_FILES / 4)
+#   plan-7z-one       7z, one solid block, level 1
+#   plan-7z-mx1/3/5/9 7z, solid blocks of 16 MiB, that level
+#   plan-7z-mixed     7z of files that each interleave text and random data,
+#                     solid blocks of 32 MiB, level 3
+#   plan-7z-nonsolid  7z, level 3, every file on its own
+#   plan (alone)      all of them
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +53,15 @@ mvarc=${MVARC:-$root/build/tools/mvarc}
 runs=${BENCH_RUNS:-5}
 mixed_mib=${BENCH_MIXED_MIB:-512}
 small_files=${BENCH_SMALL_FILES:-20000}
+tree_mib=${BENCH_TREE_MIB:-400}
 cases=${BENCH_CASES:-zip-mixed 7z-blocks 7z-solid zip-small}
+plan_cases="plan-zip-big plan-zip-small plan-7z-one plan-7z-mx1 plan-7z-mx3 plan-7z-mx5 plan-7z-mx9 plan-7z-mixed plan-7z-nonsolid"
+expanded=""
+for name in $cases; do
+  [ "$name" = plan ] && name=$plan_cases
+  expanded+="$name "
+done
+cases=$expanded
 programs=${BENCH_PROGRAMS:-mvarc mvarc-1 7z bsdtar unzip}
 
 if [ ! -x "$mvarc" ]; then
@@ -53,15 +76,7 @@ for tool in bsdtar unzip; do
   fi
 done
 make_work_dir
-if [ -n "${BENCH_OUT:-}" ]; then
-  out_root=$BENCH_OUT
-elif [ -d /dev/shm ]; then
-  out_root=/dev/shm
-else
-  out_root=$work
-fi
-out_dir=$(mktemp -d "$out_root/morvel-extract-XXXXXX")
-trap 'rm -rf "$out_dir"' EXIT
+make_out_dir extract
 threads_known=0
 # Not a pipe into grep -q: under pipefail, mvarc's broken pipe would count.
 usage=$("$mvarc" 2>&1 || true)
@@ -91,7 +106,8 @@ prepare_inputs() {
   local mixed_zip=$work/mixed-$mixed_mib.zip
   local blocks_7z=$work/mixed-$mixed_mib-blocks.7z one_block_7z=$work/mixed-$mixed_mib-one-block.7z
   local small_zip=$work/small-$small_files.zip
-  if [ ! -s "$mixed_zip" ] || [ ! -s "$one_block_7z" ] || [ ! -s "$blocks_7z" ]; then
+  if [[ " $cases " =~ \ (zip-mixed|7z-blocks|7z-solid)\  ]] &&
+    { [ ! -s "$mixed_zip" ] || [ ! -s "$one_block_7z" ] || [ ! -s "$blocks_7z" ]; }; then
     if [ ! -f "$mixed/.complete" ]; then
       log "generating $mixed_mib MiB of mixed data"
       rm -rf "$mixed"
@@ -117,6 +133,72 @@ prepare_inputs() {
   fi
 }
 
+# Files that each interleave 1 MiB pieces of text-like and random data, $2 MiB
+# in all in tree $1, so that every solid block holds both kinds.
+make_interleaved_tree() {
+  local tree=$1 part=0 remaining=$2
+  mkdir -p "$tree"
+  write_text "$tree/.text" $((1024 * 1024 * 16))
+  while [ "$remaining" -gt 0 ]; do
+    python3 - "$tree/.text" "$tree/mixed$part.dat" <<'PY'
+import os, sys
+text = open(sys.argv[1], "rb").read()
+with open(sys.argv[2], "wb") as out:
+    for piece in range(16):
+        out.write(text[piece << 20:(piece + 1) << 20] if piece % 2 == 0 else os.urandom(1 << 20))
+PY
+    remaining=$((remaining - 16))
+    part=$((part + 1))
+  done
+  rm "$tree/.text"
+}
+
+# The archive of plan case $1, built on first use; prints its path.
+plan_archive() {
+  local name=$1 mixed=$work/plan-tree-$tree_mib archive=$work/$1-$tree_mib
+  case $name in
+    plan-zip-small) archive=$work/$1-$((small_files / 4)).zip ;;
+    plan-zip-*) archive+=.zip ;;
+    *) archive+=.7z ;;
+  esac
+  if [ -s "$archive" ]; then
+    echo "$archive"
+    return
+  fi
+  case $name in
+    plan-zip-small)
+      rm -rf "$work/plan-small"
+      make_small_tree "$work/plan-small" $((small_files / 4))
+      make_archive "$archive" "$work/plan-small" -tzip -mx=5
+      rm -rf "$work/plan-small"
+      echo "$archive"
+      return
+      ;;
+    plan-7z-mixed)
+      rm -rf "$work/plan-interleaved"
+      make_interleaved_tree "$work/plan-interleaved" "$tree_mib"
+      make_archive "$archive" "$work/plan-interleaved" -t7z -mx=3 -ms=32m
+      rm -rf "$work/plan-interleaved"
+      echo "$archive"
+      return
+      ;;
+  esac
+  if [ ! -f "$mixed/.complete" ]; then
+    log "generating $tree_mib MiB of text logs and random files"
+    rm -rf "$mixed"
+    make_mixed_tree "$mixed" "$tree_mib" 8
+    touch "$mixed/.complete"
+  fi
+  case $name in
+    plan-zip-big) make_archive "$archive" "$mixed" -tzip -mx=5 -x!.complete ;;
+    plan-7z-one) make_archive "$archive" "$mixed" -t7z -mx=1 -ms=4g -x!.complete ;;
+    plan-7z-mx[1359]) make_archive "$archive" "$mixed" -t7z "-mx=${name#plan-7z-mx}" -ms=16m -x!.complete ;;
+    plan-7z-nonsolid) make_archive "$archive" "$mixed" -t7z -mx=3 -ms=off -x!.complete ;;
+    *) log "unknown case $name"; exit 1 ;;
+  esac
+  echo "$archive"
+}
+
 # Extracts archive $2 into folder $3 with program $1, timed into file $4.
 run_program() {
   local program=$1 archive=$2 out=$3 stats=$4
@@ -128,16 +210,6 @@ run_program() {
     bsdtar) "${timer[@]}" bsdtar -xf "$archive" -C "$out" ;;
     unzip) "${timer[@]}" unzip -q -o "$archive" -d "$out" ;;
   esac
-}
-
-# One measured extraction; prints "wall cpu kilobytes".
-measure() {
-  local program=$1 archive=$2 out=$out_dir/out stats=$out_dir/stats
-  rm -rf "$out"
-  mkdir -p "$out"
-  sync
-  run_program "$program" "$archive" "$out" "$stats"
-  tail -n 1 "$stats" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'
 }
 
 # The programs that take part in a case: unzip reads ZIP only.
@@ -216,6 +288,8 @@ bench_case() {
         if (n ~ /^zip/ && bsd > 0 && t >= bsd) missed = missed " bsdtar"
         if (n ~ /^zip/ && unz > 0 && t >= unz) missed = missed " unzip"
         if (n == "7z-solid" && one > 0 && t > one * 1.05) missed = missed " one-reader"
+        if (n ~ /^plan-/ && one > 0 && t > one * 1.03) missed = missed " one-reader"
+        if (n ~ /^plan-/ && st > 0 && t > st) missed = missed " 7z"
       }
       if (p == "mvarc-1" && tr > 1.05) missed = missed " time"
       if ((p == "mvarc" || p == "mvarc-1") && mr > 1.5) missed = missed " memory"
@@ -227,8 +301,10 @@ bench_case() {
 
 prepare_inputs
 log "$runs runs per program and case, extracting into $out_root"
-log "7z-blocks has $(block_count "$work/mixed-$mixed_mib-blocks.7z") solid blocks," \
-    "7z-solid $(block_count "$work/mixed-$mixed_mib-one-block.7z"); $(nproc) cores"
+if [[ " $cases " =~ \ (7z-blocks|7z-solid)\  ]]; then
+  log "7z-blocks has $(block_count "$work/mixed-$mixed_mib-blocks.7z") solid blocks," \
+      "7z-solid $(block_count "$work/mixed-$mixed_mib-one-block.7z"); $(nproc) cores"
+fi
 printf "%-10s %-8s %8s %8s %6s %9s %6s\n" case program "wall s" "cpu s" "x 7z" "peak MiB" "x 7z"
 for name in $cases; do
   case $name in
@@ -236,6 +312,11 @@ for name in $cases; do
     7z-blocks) bench_case "$name" "$work/mixed-$mixed_mib-blocks.7z" ;;
     7z-solid) bench_case "$name" "$work/mixed-$mixed_mib-one-block.7z" ;;
     zip-small) bench_case "$name" "$work/small-$small_files.zip" ;;
+    plan-*)
+      archive=$(plan_archive "$name")
+      [[ $archive == *.7z ]] && log "$name: $(block_count "$archive") solid blocks"
+      bench_case "$name" "$archive"
+      ;;
     *) log "unknown case $name"; exit 1 ;;
   esac
 done

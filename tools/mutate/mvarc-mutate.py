@@ -16,16 +16,22 @@ for the RAR seeds of --rar, which 7z here cannot decode):
                `7z x` (bsdtar -x)
                (each difference is named by kind)
   left_behind  mvarc failed and the destination (which did not exist before)
-               is still there
+               is still there, or (--prefill) holds anything it did not hold
+  damaged_user_files
+               (--prefill) a failed run left a file that was in the
+               destination before changed or missing; counted per file
 
 Usage: mvarc-mutate.py --mvarc PATH [--runs N] [--seed S] [--work DIR]
                        [--timeout SECONDS] [--report FILE] [--rar DIR]
-                       [--sets] [--no-builtin]
+                       [--sets] [--no-builtin] [--prefill]
 
 --rar DIR adds the single RAR archives of DIR (not the volumes of a set) as
 seeds. --sets adds volume sets made by `7z a -v`: one volume of the set is
 mutated, mvarc is handed any volume of it, and 7z judges the set from its
 first volume. --no-builtin leaves out the single-file seeds made here.
+--prefill extracts into a destination that already holds the user's files,
+some at the paths of the seeds' items, which a failed run must leave byte for
+byte as they were; 7z x then extracts into the same pre-filled folder.
 Run it niced (nice -n 19): it runs one process at a time.
 """
 
@@ -198,6 +204,26 @@ def snapshot(root):
     return result
 
 
+# Files a user had in the destination before the run: most at paths that
+# the seeds' items replace, one that no item touches.
+USER_FILES = {
+    "a.txt": b"the user's own a.txt\n",
+    "dir/b.bin": b"the user's own b.bin\n",
+    "dir/run.sh": b"the user's own script\n",
+    "data.txt": b"the user's own data.txt\n",
+    "ok/inner.txt": b"the user's own inner.txt\n",
+    "untouched.txt": b"no item has this name\n",
+}
+
+
+def prefill(folder):
+    for name, data in USER_FILES.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+
+
 def below_link(path, tree):
     folder = os.path.dirname(path)
     while folder:
@@ -224,8 +250,8 @@ def difference_kinds(ours, theirs, refused_links=frozenset()):
         if mine == other:
             continue
         if (other is not None and other[0] == "link") or below_link(path, theirs) or path in refused_links:
-            # Ours never makes symbolic links: their data is written as a file.
-            # A link that 7z x refuses as dangerous is an empty file with it.
+            # Links that lead outside the destination are left out by ours
+            # and by 7z x each by its own rule (7z x leaves an empty file).
             kinds.add("symbolic link")
         elif (mine is None or other is None) and any(ord(c) > 127 for c in path):
             # Item names in legacy encodings are decoded by each program its
@@ -340,14 +366,17 @@ def rar_seeds(folder):
                   if name.endswith(".rar") and not volume.search(name))
 
 
-def one_run(case, mvarc, oracle, handed, archive, timeout, counts, kinds, examples):
+def one_run(case, mvarc, oracle, handed, archive, timeout, counts, kinds, examples, prefilled=False):
     jail = os.path.join(case, "jail")
     shutil.rmtree(jail, ignore_errors=True)
     os.makedirs(jail)
     with open(os.path.join(jail, "sentinel.txt"), "w") as out:
         out.write("must stay\n")
     destination = os.path.join(jail, "dest")
-    before = snapshot(jail)
+    if prefilled:
+        prefill(destination)
+    destination_before = snapshot(destination) if prefilled else {}
+    before = {path: entry for path, entry in snapshot(jail).items() if not (path == "dest" or path.startswith("dest/"))}
     try:
         result = subprocess.run([mvarc, "extract", handed, destination], stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, timeout=timeout)
@@ -370,6 +399,8 @@ def one_run(case, mvarc, oracle, handed, archive, timeout, counts, kinds, exampl
             return outcome or "false_ok"
         theirs = os.path.join(case, "theirs")
         shutil.rmtree(theirs, ignore_errors=True)
+        if prefilled:
+            prefill(theirs)
         refused = oracle.extract(archive, theirs)
         found = difference_kinds(snapshot(destination) if os.path.isdir(destination) else {},
                                  snapshot(theirs) if os.path.isdir(theirs) else {}, refused)
@@ -380,10 +411,25 @@ def one_run(case, mvarc, oracle, handed, archive, timeout, counts, kinds, exampl
             return outcome or "tree_diff"
     else:
         counts["failure"] += 1
+        if prefilled:
+            return failed_into_prefilled(destination, destination_before, counts) or outcome or "ok"
         if os.path.lexists(destination):
             counts["left_behind"] += 1
             return outcome or "left_behind"
     return outcome or "ok"
+
+
+def failed_into_prefilled(destination, before, counts):
+    """After a failed run into a pre-filled destination: the bad outcome, if any."""
+    after = snapshot(destination) if os.path.isdir(destination) else {}
+    damaged = sum(1 for name in USER_FILES if after.get(name) != before.get(name))
+    if damaged:
+        counts["damaged_user_files"] += damaged
+        return "damaged_user_files"
+    if after != before:
+        counts["left_behind"] += 1
+        return "left_behind"
+    return None
 
 
 def main():
@@ -398,6 +444,8 @@ def main():
     parser.add_argument("--rar", help="a folder of RAR archives to add as seeds")
     parser.add_argument("--no-builtin", action="store_true", help="leave out the single-file seeds made here")
     parser.add_argument("--sets", action="store_true", help="add volume sets made by 7z a -v")
+    parser.add_argument("--prefill", action="store_true",
+                        help="extract into a destination that already holds the user's files")
     options = parser.parse_args()
     if options.no_builtin and not (options.rar or options.sets):
         parser.error("--no-builtin needs --rar or --sets")
@@ -429,7 +477,7 @@ def main():
     if options.report:
         with open(options.report, "w") as out:
             json.dump(figures, out, indent=2)
-    bad = sum(counts[key] for key in ("crash", "hang", "escape", "false_ok", "left_behind"))
+    bad = sum(counts[key] for key in ("crash", "hang", "escape", "false_ok", "left_behind", "damaged_user_files"))
     return 1 if bad else 0
 
 
@@ -438,7 +486,7 @@ def campaign(options, rng, inputs, case, kept, counts, kinds, examples, started)
         seed_path, seed = inputs[number % len(inputs)]
         handed, judged = write_input(case, seed, rng)
         outcome = one_run(case, options.mvarc, oracle_for(seed_path), handed, judged, options.timeout, counts, kinds,
-                          examples)
+                          examples, options.prefill)
         counts["runs"] += 1
         if outcome != "ok" and examples[outcome] < options.keep:
             examples[outcome] += 1

@@ -2,9 +2,12 @@
 // end-to-end checks. Prints nothing on success; otherwise one line with the
 // result code (8 hex digits) and its reason, after a line on stderr saying
 // what went wrong when the code alone cannot (E_FAIL says nothing).
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,9 +15,11 @@
 #include <boost/filesystem.hpp>
 
 #include "MvCommandLineCompressDelegate.h"
+#include "MvCommandLineExtractDelegate.h"
 #include "archive/MvExtractSession.h"
 #include "archive/MvNameEncoding.h"
 #include "compress/MvCompressSession.h"
+#include "compress/MvVolumeSize.h"
 #include "engine/MvCharacterType.h"
 #include "engine/MvResultCode.h"
 #include "engine/MvUtf8.h"
@@ -27,7 +32,10 @@ void PrintUsage(std::FILE* out)
 {
     std::fprintf(out,
                  "usage: mvarc extract [--password PW] [--name-encoding auto|none|CHARSET] [--threads N] ARCHIVE DEST\n"
-                 "       mvarc compress [--on-duplicate replace|skip|abort] zip|7z ARCHIVE PATH...\n");
+                 "       mvarc compress [--on-duplicate replace|skip|abort] [--level N] [--password PW]\n"
+                 "                      [--encrypt-names] [--zip-cipher aes256|zipcrypto] [--volume-size SIZE]\n"
+                 "                      zip|7z|tar.gz|tar.xz ARCHIVE PATH...\n"
+                 "       mvarc --help | --version\n");
 }
 
 int Usage()
@@ -46,11 +54,13 @@ int Finish(HRESULT result)
 }
 
 // A password from the command line is handed out until the library rejects
-// it; then, with nobody to ask, the session's question is refused.
+// it; then, with nobody to ask, the session's question is refused. Names of
+// an unsure character set are read in the guessed one, named on stderr.
 HRESULT Extract(const std::string& archivePath, const std::string& destination, bool hasPassword,
                 const std::string& password, const MvNameEncoding& nameEncoding, unsigned readers)
 {
-    MvExtractSession session(archivePath, nullptr);
+    MvCommandLineExtractDelegate delegate;
+    MvExtractSession session(archivePath, &delegate);
     session.SetDestination(destination);
     session.SetNameEncoding(nameEncoding);
     session.SetReaderCount(readers);
@@ -60,10 +70,13 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
     // Why a run failed, when the result code alone cannot say it.
     switch (session.Run()) {
     case MvExtractSession::Verdict::NotOpened:
-        std::fprintf(stderr, session.PasswordWasGiven()
-                                 ? "mvarc: not an archive of a known format, its headers are damaged, or the password "
-                                   "is wrong\n"
-                                 : "mvarc: not an archive of a known format, or its headers are damaged\n");
+        std::fprintf(stderr, "mvarc: damaged archive, or an unsupported variant of its format\n");
+        break;
+    case MvExtractSession::Verdict::FileNotFound:
+        std::fprintf(stderr, "mvarc: no such file: %s\n", archivePath.c_str());
+        break;
+    case MvExtractSession::Verdict::NotAnArchive:
+        std::fprintf(stderr, "mvarc: not an archive, or a format that is not supported\n");
         break;
     case MvExtractSession::Verdict::DamagedItems:
         std::fprintf(stderr, session.PasswordWasGiven()
@@ -84,6 +97,11 @@ HRESULT Extract(const std::string& archivePath, const std::string& destination, 
         break;
     default:
         break;
+    }
+    // The run goes on without them, so they are told whatever its verdict.
+    for (const MvDeferredLinks::LeftOut& link : session.LeftOutLinks()) {
+        std::fprintf(stderr, "mvarc: symbolic link not created, it leads outside the destination: %s -> %s\n",
+                     link.path.c_str(), link.target.c_str());
     }
     return session.Result();
 }
@@ -141,12 +159,18 @@ std::string ChosenPath(const std::string& argument)
     return path.string();
 }
 
-HRESULT Compress(const std::string& format, const std::string& archivePath, const std::vector<std::string>& paths,
-                 MvDuplicateAnswer duplicateAnswer)
+// What the compress command was asked for besides the format and the paths.
+struct CompressRequest {
+    MvDuplicateAnswer duplicateAnswer = MvDuplicateAnswer::Skip;
+    MvCompressOptions options;
+};
+
+HRESULT Compress(MvCompressFormat format, const std::string& archivePath, const std::vector<std::string>& paths,
+                 const CompressRequest& request)
 {
-    MvCommandLineCompressDelegate delegate(duplicateAnswer);
-    MvCompressSession session(ChosenPath(archivePath),
-                              format == "zip" ? MvCompressFormat::Zip : MvCompressFormat::SevenZip, &delegate);
+    MvCommandLineCompressDelegate delegate(request.duplicateAnswer);
+    MvCompressSession session(ChosenPath(archivePath), format, &delegate);
+    session.SetOptions(request.options);
     std::vector<MvCompressSession::Source> sources;
     for (const std::string& argument : paths) {
         const std::string path = ChosenPath(argument);
@@ -157,6 +181,8 @@ HRESULT Compress(const std::string& format, const std::string& archivePath, cons
     session.Run();
     if (!session.FailedPath().empty()) {
         std::fprintf(stderr, "mvarc: %s: %s\n", session.FailedPath().c_str(), session.FailureReason().c_str());
+    } else if (!session.FailureReason().empty()) {
+        std::fprintf(stderr, "mvarc: %s\n", session.FailureReason().c_str());
     }
     return session.Result();
 }
@@ -175,21 +201,102 @@ bool ParseDuplicateAnswer(const std::string& text, MvDuplicateAnswer& answer)
     return true;
 }
 
+bool ParseFormat(const std::string& text, MvCompressFormat& format)
+{
+    static const std::pair<const char*, MvCompressFormat> kFormats[] = {
+        {"zip", MvCompressFormat::Zip},
+        {"7z", MvCompressFormat::SevenZip},
+        {"tar.gz", MvCompressFormat::TarGz},
+        {"tar.xz", MvCompressFormat::TarXz},
+    };
+    for (const auto& [name, value] : kFormats) {
+        if (text == name) {
+            format = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The levels the library's writers know.
+bool ParseLevel(const std::string& text, int& level)
+{
+    if (text.size() != 1 || text.find_first_of("013579") != 0) {
+        return false;
+    }
+    level = text[0] - '0';
+    return true;
+}
+
+bool ParseZipCipher(const std::string& text, MvZipCipher& cipher)
+{
+    if (text == "aes256") {
+        cipher = MvZipCipher::Aes256;
+    } else if (text == "zipcrypto") {
+        cipher = MvZipCipher::ZipCrypto;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A positive byte count; a plain number counts bytes, and k, m and g (with or
+// without "B") are binary units, as the window reads them.
+bool ParseVolumeSize(const std::string& text, std::uint64_t& size)
+{
+    const std::optional<std::uint64_t> parsed = MvVolumeSize::Parse(text, 1);
+    if (!parsed) {
+        return false;
+    }
+    size = *parsed;
+    return true;
+}
+
+// One option at args[next] (and its value after it); false for anything else.
+bool ParseCompressOption(const std::vector<std::string>& args, std::size_t& next, CompressRequest& request)
+{
+    const std::string& name = args[next];
+    if (name == "--encrypt-names") {
+        request.options.encryptNames = true;
+        ++next;
+        return true;
+    }
+    if (next + 1 >= args.size()) {
+        return false;
+    }
+    const std::string& value = args[next + 1];
+    bool parsed = false;
+    if (name == "--on-duplicate") {
+        parsed = ParseDuplicateAnswer(value, request.duplicateAnswer);
+    } else if (name == "--level") {
+        parsed = ParseLevel(value, request.options.level);
+    } else if (name == "--password") {
+        request.options.password = value;
+        parsed = !value.empty();
+    } else if (name == "--zip-cipher") {
+        parsed = ParseZipCipher(value, request.options.zipCipher);
+    } else if (name == "--volume-size") {
+        parsed = ParseVolumeSize(value, request.options.volumeSize);
+    }
+    next += 2;
+    return parsed;
+}
+
 int RunCompress(const std::vector<std::string>& args)
 {
-    MvDuplicateAnswer duplicateAnswer = MvDuplicateAnswer::Skip;
+    CompressRequest request;
     std::size_t next = 0;
-    if (next + 1 < args.size() && args[next] == "--on-duplicate") {
-        if (!ParseDuplicateAnswer(args[next + 1], duplicateAnswer)) {
+    while (next < args.size() && args[next].compare(0, 2, "--") == 0) {
+        if (!ParseCompressOption(args, next, request)) {
             return Usage();
         }
-        next += 2;
     }
-    if (args.size() < next + 3 || (args[next] != "zip" && args[next] != "7z")) {
+    MvCompressFormat format = MvCompressFormat::Zip;
+    if (args.size() < next + 3 || !ParseFormat(args[next], format)) {
         return Usage();
     }
     const std::vector<std::string> paths(args.begin() + static_cast<std::ptrdiff_t>(next + 2), args.end());
-    return Finish(Compress(args[next], args[next + 1], paths, duplicateAnswer));
+    return Finish(Compress(format, args[next + 1], paths, request));
 }
 
 }  // namespace

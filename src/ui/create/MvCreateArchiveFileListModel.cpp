@@ -13,6 +13,7 @@
 
 #include "desktop/MvDesktop.h"
 #include "desktop/MvPathText.h"
+#include "engine/MvUtf8.h"
 #include "MvSystemErrorText.h"
 
 namespace {
@@ -140,14 +141,16 @@ bool MvCreateArchiveFileListModel::SetValueByRow(const wxVariant&, unsigned int,
     return true;
 }
 
-std::string MvCreateArchiveFileListModel::NameKey(const wxString& name)
+std::string MvCreateArchiveFileListModel::NameKey(const std::string& name)
 {
-    const std::string utf8 = name.utf8_string();
+    // Bytes that are not UTF-8 take the archive library's escape, which keeps
+    // names that differ only there apart (their shown forms are the same).
+    const std::string utf8 = mvutf8::FromWide(mvutf8::ToWideKeepingBytes(name));
     std::unique_ptr<gchar, GFreeDeleter> folded(g_utf8_casefold(utf8.data(), static_cast<gssize>(utf8.size())));
     return folded ? std::string(folded.get()) : utf8;
 }
 
-int MvCreateArchiveFileListModel::FindByName(const wxString& name) const
+int MvCreateArchiveFileListModel::FindByName(const std::string& name) const
 {
     const auto found = m_rowByName.find(NameKey(name));
     return found == m_rowByName.end() ? -1 : static_cast<int>(found->second);
@@ -160,9 +163,9 @@ MvCreateArchiveFileListModel::AddResult MvCreateArchiveFileListModel::AddPath(co
     if (!ReadRow(path, row, reason)) {
         return AddResult::Unreadable;
     }
-    const int existing = FindByName(row.m_name);
+    const int existing = FindByName(LastComponent(path));
     if (existing < 0) {
-        m_rowByName.emplace(NameKey(row.m_name), m_items.size());
+        m_rowByName.emplace(NameKey(LastComponent(path)), m_items.size());
         m_items.push_back(std::move(row));
         if (!m_batching) {
             ReportAppended();
@@ -298,7 +301,7 @@ void MvCreateArchiveFileListModel::SortScreenBySize()
     std::vector<std::string> folderKeys(m_items.size());
     for (std::size_t row = 0; row < m_items.size(); ++row) {
         if (m_items[row].m_isDir) {
-            folderKeys[row] = NameKey(m_items[row].m_name);
+            folderKeys[row] = NameKey(LastComponent(m_items[row].m_path));
         }
     }
     const bool ascending = m_ascending;
@@ -319,6 +322,6 @@ void MvCreateArchiveFileListModel::RebuildIndex()
 {
     m_rowByName.clear();
     for (std::size_t row = 0; row < m_items.size(); ++row) {
-        m_rowByName.emplace(NameKey(m_items[row].m_name), row);
+        m_rowByName.emplace(NameKey(LastComponent(m_items[row].m_path)), row);
     }
 }

@@ -55,9 +55,10 @@ public:
     // Adds path (file-system bytes) as a new row, or asks whether it replaces
     // the row that has its name. On Unreadable, reason says why in a few words.
     AddResult AddPath(const std::string& path, wxString& reason);
-    // The row, in list order, whose name equals name without regard to letter
-    // case (Unicode case folding, the same whatever the process's locale), or -1.
-    int FindByName(const wxString& name) const;
+    // The row, in list order, whose name (the last component's bytes) equals
+    // name without regard to letter case (Unicode case folding, the same
+    // whatever the process's locale), or -1.
+    int FindByName(const std::string& name) const;
     // Removes the rows of items (the control's selection), in any order;
     // invalid items are skipped.
     void RemoveItems(const wxDataViewItemArray& items);
@@ -73,8 +74,9 @@ public:
     // The list row shown at screen position row.
     std::size_t ListRowAt(unsigned int screenRow) const { return m_screen[screenRow]; }
 
-    // The key under which a name is compared: its Unicode case fold in UTF-8.
-    static std::string NameKey(const wxString& name);
+    // The key under which a name (bytes) is compared: its Unicode case fold
+    // in UTF-8.
+    static std::string NameKey(const std::string& name);
 
     // Asks whether newPath replaces the listed row existingPath that has name
     // (a folder when existingIsFolder); true for replace.

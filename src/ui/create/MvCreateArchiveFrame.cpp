@@ -1,5 +1,8 @@
 #include "MvCreateArchiveFrame.h"
 
+#include <cerrno>
+#include <vector>
+
 #include <glib.h>
 
 #include <sys/stat.h>
@@ -92,6 +95,31 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Creates folder and whatever is missing above it, as mkdir -p does. The
+// folders made go into made, deepest last. False with errno set when one
+// cannot be made.
+bool MakeFolders(const std::string& folder, std::vector<std::string>& made)
+{
+    if (folder.empty() || IsFolder(folder)) {
+        return true;
+    }
+    const std::string parent = ParentOf(folder);
+    if (!parent.empty() && parent != folder && !MakeFolders(parent, made)) {
+        return false;
+    }
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+        // Another process may have made it meanwhile; a file in its place
+        // is no folder.
+        if (errno == EEXIST && IsFolder(folder)) {
+            return true;
+        }
+        errno = errno == EEXIST ? ENOTDIR : errno;
+        return false;
+    }
+    made.push_back(folder);
+    return true;
+}
+
 void RevealArchive(const wxString& path)
 {
     RevealInFileManager(ToBytes(path));
@@ -116,6 +144,7 @@ wxBEGIN_EVENT_TABLE(MvCreateArchiveFrame, wxFrame)
     EVT_BUTTON(MvCreateArchiveFrame::ID_COMPRESS, MvCreateArchiveFrame::OnCompress)
     EVT_BUTTON(MvCreateArchiveFrame::ID_BROWSE, MvCreateArchiveFrame::OnBrowse)
     EVT_CHOICE(MvCreateArchiveFrame::ID_FORMAT, MvCreateArchiveFrame::OnFormatChanged)
+    EVT_CHAR_HOOK(MvCreateArchiveFrame::OnCharHook)
     EVT_MENU(MvCreateArchiveFrame::ID_FEEDBACK, MvCreateArchiveFrame::OnFeedback)
     EVT_MENU(MvCreateArchiveFrame::ID_HOME_PAGE, MvCreateArchiveFrame::OnHomePage)
     EVT_DATAVIEW_COLUMN_SORTED(MvCreateArchiveFrame::ID_FILE_LIST, MvCreateArchiveFrame::OnColumnSorted)
@@ -221,8 +250,7 @@ void MvCreateArchiveFrame::CreateLayout()
     m_pathText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
                                 wxDefaultValidator, "text");
     m_browseButton = new wxButton(this, ID_BROWSE, Text("浏览"));
-    const wxString formats[] = {"ZIP", "7z"};
-    m_formatChoice = new wxChoice(this, ID_FORMAT, wxDefaultPosition, wxSize(200, -1), 2, formats);
+    m_options = new MvCompressOptionsPanel(this, ID_FORMAT);
     m_compressButton = new wxButton(this, ID_COMPRESS, Text("压缩"));
 
     auto* pathRow = new wxBoxSizer(wxHORIZONTAL);
@@ -234,14 +262,13 @@ void MvCreateArchiveFrame::CreateLayout()
     pathRow->AddSpacer(5);
     pathRow->Add(m_browseButton, 0, wxALL, 5);
 
+    // The options beside the Compress button, which stays in the lower
+    // right corner.
     auto* formatRow = new wxBoxSizer(wxHORIZONTAL);
-    formatRow->SetMinSize(-1, 10);
     formatRow->AddSpacer(5);
-    formatRow->Add(new wxStaticText(this, wxID_ANY, Text("文件格式"), wxDefaultPosition, wxSize(60, -1)), 0,
-                   wxALIGN_CENTER | wxALL, 5);
-    formatRow->Add(m_formatChoice, 0, wxALIGN_CENTER | wxALL, 5);
+    formatRow->Add(m_options, 0, wxALL, 5);
     formatRow->AddStretchSpacer(1);
-    formatRow->Add(m_compressButton, 0, wxALL, 5);
+    formatRow->Add(m_compressButton, 0, wxALIGN_BOTTOM | wxALL, 5);
 
     auto* lower = new wxBoxSizer(wxVERTICAL);
     lower->SetMinSize(-1, 60);
@@ -302,18 +329,18 @@ void MvCreateArchiveFrame::CreateColumns()
 
 void MvCreateArchiveFrame::InitDestination()
 {
-    m_formatChoice->SetSelection(static_cast<int>(MvPreferences::Instance().GetDefaultFormat()));
+    m_options->SetFormat(MvPreferences::Instance().GetDefaultFormat());
     SetDestination(MakeDefaultDestination());
 }
 
 MvCompressFormat MvCreateArchiveFrame::GetFormat() const
 {
-    return m_formatChoice->GetSelection() == 1 ? MvCompressFormat::SevenZip : MvCompressFormat::Zip;
+    return m_options->GetFormat();
 }
 
 void MvCreateArchiveFrame::SelectFormat(MvCompressFormat format)
 {
-    m_formatChoice->SetSelection(static_cast<int>(format));
+    m_options->SetFormat(format);
     const wxString text = m_pathText->GetValue();
     if (!text.empty()) {
         SetDestination(FromBytes(MvArchiveDestination::WithExtension(ToBytes(text), GetFormat())));
@@ -323,20 +350,25 @@ void MvCreateArchiveFrame::SelectFormat(MvCompressFormat format)
 void MvCreateArchiveFrame::SetDestination(const wxString& path)
 {
     m_pathText->ChangeValue(path);
-    const size_t slash = path.find_last_of('/');
-    const long start = slash == wxString::npos ? 0 : static_cast<long>(slash + 1);
-    const size_t dot = path.find_last_of('.');
-    const long end = (dot == wxString::npos || static_cast<long>(dot) < start) ? static_cast<long>(path.length())
-                                                                                : static_cast<long>(dot);
-    m_pathText->SetSelection(start, end);
+    // The span is found in the bytes (where "x.tar.gz" ends at ".tar") and
+    // counted in characters: cut before an ASCII "/" or ".", the bytes are
+    // whole characters of the field's text.
+    const std::string bytes = ToBytes(path);
+    std::size_t start = 0;
+    std::size_t end = 0;
+    MvArchiveDestination::NameSpan(bytes, start, end);
+    m_pathText->SetSelection(static_cast<long>(FromBytes(bytes.substr(0, start)).length()),
+                             static_cast<long>(FromBytes(bytes.substr(0, end)).length()));
 }
 
 std::string MvCreateArchiveFrame::DefaultFolder() const
 {
     // Only a full path can be a folder of its own; anything else would make
-    // the archive land in the working directory.
+    // the archive land in the working directory. A chosen folder that has
+    // gone (a drive no longer there) is not made again: the documents folder
+    // takes its place.
     const std::string root = MvPreferences::Instance().GetDefaultArchiveFolder();
-    return (!root.empty() && root.front() == '/') ? root : GetDocumentsDir();
+    return (!root.empty() && root.front() == '/' && IsFolder(root)) ? root : GetDocumentsDir();
 }
 
 wxString MvCreateArchiveFrame::MakeDefaultDestination() const
@@ -359,11 +391,11 @@ wxString MvCreateArchiveFrame::FixDestination()
 {
     const std::string folder = DefaultFolder();
     const std::string typed = ToBytes(m_pathText->GetValue());
-    // A name typed with the other format's extension asks for that format;
+    // A name typed with another format's extension asks for that format;
     // a folder's name is no such request.
     if (!IsFolder(MvArchiveDestination::Full(typed, folder))) {
         if (const auto format = MvArchiveDestination::FormatOfExtension(typed)) {
-            m_formatChoice->SetSelection(static_cast<int>(*format));
+            m_options->SetFormat(*format);
         }
     }
     std::string result;
@@ -404,9 +436,10 @@ void MvCreateArchiveFrame::AddPaths(const wxArrayString& paths)
             wxString reason;
             // Drops and file dialogs hand paths over as the toolkit's
             // file-name text, which gives back bytes that are not UTF-8.
-            const auto result = m_model->AddPath(MvPathText::FileSystemBytes(path), reason);
+            const std::string bytes = MvPathText::FileSystemBytes(path);
+            const auto result = m_model->AddPath(bytes, reason);
             if (result == MvCreateArchiveFileListModel::AddResult::Unreadable) {
-                refused.push_back(wxString::Format(Text("%s（%s）"), path, reason));
+                refused.push_back(wxString::Format(Text("%s（%s）"), MvPathText::Display(bytes), reason));
             }
         }
     }
@@ -446,7 +479,7 @@ void MvCreateArchiveFrame::ApplyChosenDestination(const wxString& path)
     preferences.SetDefaultArchiveFolder(ParentOf(bytes));
     preferences.Save();
     if (const auto format = MvArchiveDestination::FormatOfExtension(bytes)) {
-        m_formatChoice->SetSelection(static_cast<int>(*format));
+        m_options->SetFormat(*format);
     }
 }
 
@@ -577,10 +610,21 @@ void MvCreateArchiveFrame::OnCompress(wxCommandEvent&)
     if (m_model->GetRowCount() == 0) {
         return;
     }
+    MvCompressOptions options;
+    wxString problem;
+    if (!m_options->GetOptions(options, problem)) {
+        ShowError(problem);
+        return;
+    }
     MvCompressSessionDelegate* delegate = this;
     auto session =
         std::make_unique<MvCompressSession>(ToBytes(destination), GetFormat(), delegate);
+    session->SetOptions(options);
+    if (!PrepareDefaultFolder(session->Destination())) {
+        return;
+    }
     if (!ConfirmOverwrite(*session)) {
+        RemoveUnusedDefaultFolder();
         return;
     }
     std::vector<MvCompressSession::Source> sources;
@@ -589,6 +633,39 @@ void MvCreateArchiveFrame::OnCompress(wxCommandEvent&)
     }
     session->SetSources(std::move(sources));
     RunCompression(std::move(session));
+}
+
+bool MvCreateArchiveFrame::PrepareDefaultFolder(const std::string& destination)
+{
+    // A fresh account may have no documents folder yet: the folder the window
+    // proposes is made for the archive rather than reported missing. A folder
+    // the user typed is not made; writing into it names the cause.
+    m_createdFolders.clear();
+    const std::string folder = ParentOf(destination);
+    if (folder.empty() || folder != GetDocumentsDir() || IsFolder(folder)) {
+        return true;
+    }
+    std::vector<std::string> made;
+    if (!MakeFolders(folder, made)) {
+        const int error = errno;
+        for (auto it = made.rbegin(); it != made.rend(); ++it) {
+            ::rmdir(it->c_str());
+        }
+        ShowError(wxString::Format(Text("无法创建文件夹%s：%s"), MvPathText::Display(folder),
+                                   MvSystemErrorText(error)));
+        return false;
+    }
+    m_createdFolders = std::move(made);
+    return true;
+}
+
+void MvCreateArchiveFrame::RemoveUnusedDefaultFolder()
+{
+    // rmdir leaves a folder that has anything in it.
+    for (auto it = m_createdFolders.rbegin(); it != m_createdFolders.rend(); ++it) {
+        ::rmdir(it->c_str());
+    }
+    m_createdFolders.clear();
 }
 
 bool MvCreateArchiveFrame::ConfirmOverwrite(const MvCompressSession& session)
@@ -631,6 +708,7 @@ void MvCreateArchiveFrame::RunCompression(std::unique_ptr<MvCompressSession> ses
         m_worker.reset();
         m_session.reset();
         m_progressDialog = nullptr;
+        RemoveUnusedDefaultFolder();
         ShowError(Text("无法启动压缩线程，没有写入任何文件。"));
         return;
     }
@@ -639,6 +717,11 @@ void MvCreateArchiveFrame::RunCompression(std::unique_ptr<MvCompressSession> ses
     // goes with this scope. The outcome is shown once it is gone.
     m_progressDialog = nullptr;
     const std::unique_ptr<MvCompressSession> finished = std::move(m_session);
+    if (finished->GetVerdict() == MvCompressSession::Verdict::Succeeded) {
+        m_createdFolders.clear();
+    } else {
+        RemoveUnusedDefaultFolder();
+    }
     if (m_closeAfterRun) {
         Destroy();
         return;
@@ -805,8 +888,11 @@ void MvCreateArchiveFrame::OnBrowse(wxCommandEvent&)
     if (folder.empty() || folder.front() != '/' || !IsFolder(folder)) {
         folder = GetDocumentsDir();
     }
+    // One filter per format, at the index of its value.
     wxFileDialog dialog(this, Text("保存为"), FromBytes(folder), FromBytes(NameOf(current)),
-                        Text("ZIP压缩文件 (*.zip)|*.zip|7z压缩文件(*.7z)|*.7z"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                        Text("ZIP压缩文件 (*.zip)|*.zip|7z压缩文件 (*.7z)|*.7z|"
+                             "tar.gz压缩文件 (*.tar.gz)|*.tar.gz|tar.xz压缩文件 (*.tar.xz)|*.tar.xz"),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dialog.SetFilterIndex(static_cast<int>(GetFormat()));
     if (dialog.ShowModal() == wxID_OK) {
         ApplyChosenDestination(dialog.GetPath());
@@ -816,6 +902,13 @@ void MvCreateArchiveFrame::OnBrowse(wxCommandEvent&)
 void MvCreateArchiveFrame::OnFormatChanged(wxCommandEvent&)
 {
     SelectFormat(GetFormat());
+}
+
+void MvCreateArchiveFrame::OnCharHook(wxKeyEvent& event)
+{
+    if (!m_options->HandleMnemonic(event)) {
+        event.Skip();
+    }
 }
 
 void MvCreateArchiveFrame::OpenSitePage(const wxString& page)

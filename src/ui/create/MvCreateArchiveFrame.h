@@ -17,6 +17,7 @@
 #include <wx/frame.h>
 #include <wx/string.h>
 
+#include "MvCompressOptionsPanel.h"
 #include "MvCompressProgressDialog.h"
 #include "MvCreateArchiveFileListModel.h"
 #include "compress/MvCompressFormat.h"
@@ -27,6 +28,7 @@ class wxButton;
 class wxChoice;
 class wxCloseEvent;
 class wxCommandEvent;
+class wxKeyEvent;
 class wxMenu;
 class wxTextCtrl;
 class wxThreadEvent;
@@ -108,7 +110,8 @@ public:
     MvCreateArchiveFileListModel* Model() const { return m_model.get(); }
     wxDataViewCtrl* FileList() const { return m_fileList; }
     wxTextCtrl* PathText() const { return m_pathText; }
-    wxChoice* FormatChoice() const { return m_formatChoice; }
+    wxChoice* FormatChoice() const { return m_options->FormatChoice(); }
+    MvCompressOptionsPanel* OptionsPanel() const { return m_options; }
     wxButton* CompressButton() const { return m_compressButton; }
 
     // While a compression runs (null otherwise).
@@ -138,6 +141,8 @@ private:
     void CreateColumns();
     void InitDestination();
     std::string DefaultFolder() const;
+    bool PrepareDefaultFolder(const std::string& destination);
+    void RemoveUnusedDefaultFolder();
     void ShowError(const wxString& message);
     void OpenSitePage(const wxString& page);
 
@@ -154,6 +159,7 @@ private:
     void OnCompress(wxCommandEvent& event);
     void OnBrowse(wxCommandEvent& event);
     void OnFormatChanged(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     void OnFeedback(wxCommandEvent& event);
     void OnHomePage(wxCommandEvent& event);
     void OnColumnSorted(wxDataViewEvent& event);
@@ -177,7 +183,7 @@ private:
     wxTextCtrl* m_pathText = nullptr;
     wxButton* m_compressButton = nullptr;
     wxButton* m_browseButton = nullptr;
-    wxChoice* m_formatChoice = nullptr;
+    MvCompressOptionsPanel* m_options = nullptr;
     wxMenu* m_listMenu = nullptr;
     // The window holds one reference, the list control a second.
     wxObjectDataPtr<MvCreateArchiveFileListModel> m_model;
@@ -196,6 +202,10 @@ private:
     // User-interface thread only: a close that could not be refused came
     // while the worker ran.
     bool m_closeAfterRun = false;
+    // The folders this window made for the run in progress (the documents
+    // folder and any missing above it, outermost first); they go again, if
+    // still empty, when the run leaves no archive in them.
+    std::vector<std::string> m_createdFolders;
 
     wxDECLARE_EVENT_TABLE();
 };

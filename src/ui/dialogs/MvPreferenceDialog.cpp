@@ -6,8 +6,13 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 #include "MvEscapeCloses.h"
+#include "MvFormatChoice.h"
+#include "archive/MvNameCharsetGuess.h"
 #include "desktop/MvPreferences.h"
+#include "ui/MvCharsetLabel.h"
 
 namespace {
 
@@ -28,19 +33,26 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
 {
     m_extractReveal = new wxCheckBox(this, wxID_ANY, Translated("&解压完成后在文件管理器中显示解压后的文件夹"));
     m_compressReveal = new wxCheckBox(this, wxID_ANY, Translated("&压缩完成后在文件管理器中显示压缩包"));
+    m_trashAfterExtract = new wxCheckBox(this, wxID_ANY, Translated("解压成功后将压缩文件移到回收站(&T)"));
     auto* formatLabel = new wxStaticText(this, wxID_ANY, Translated("&默认压缩格式:"));
-    const wxString formats[] = {"zip", "7z"};
-    m_format = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, formats);
+    m_format = MvFormatChoice::Create(this, wxID_ANY);
 
     auto* formatRow = new wxBoxSizer(wxHORIZONTAL);
     formatRow->Add(formatLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     formatRow->Add(m_format, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    auto* nameEncodingLabel = new wxStaticText(this, wxID_ANY, Translated("文件名编码:"));
+    CreateNameEncodingChoice();
+    auto* nameEncodingRow = new wxBoxSizer(wxHORIZONTAL);
+    nameEncodingRow->Add(nameEncodingLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    nameEncodingRow->Add(m_nameEncoding, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->AddSpacer(20);
     column->Add(m_extractReveal, 0, wxEXPAND | wxALL, 5);
     column->Add(m_compressReveal, 0, wxEXPAND | wxALL, 5);
+    column->Add(m_trashAfterExtract, 0, wxEXPAND | wxALL, 5);
     column->Add(formatRow, 0, wxEXPAND | wxALL, 5);
+    column->Add(nameEncodingRow, 0, wxEXPAND | wxALL, 5);
     column->AddSpacer(20);
 
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
@@ -52,9 +64,30 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     const MvPreferences& preferences = MvPreferences::Instance();
     m_extractReveal->SetValue(preferences.GetExtractRevealFinder());
     m_compressReveal->SetValue(preferences.GetCompressRevealFinder());
-    m_format->SetSelection(static_cast<int>(preferences.GetDefaultFormat()));
+    m_trashAfterExtract->SetValue(preferences.GetTrashAfterExtract());
+    MvFormatChoice::Select(*m_format, preferences.GetDefaultFormat());
     MvEscapeCloses(*this);
     Centre(wxBOTH);
+}
+
+void MvPreferenceDialog::CreateNameEncodingChoice()
+{
+    m_nameEncodings = MvNameCharsetGuess::OfferedCharsets();
+    const std::string stored = MvPreferences::Instance().GetNameEncoding();
+    // A character set stored by hand stays what it is.
+    if (!stored.empty() && std::find(m_nameEncodings.begin(), m_nameEncodings.end(), stored) == m_nameEncodings.end()) {
+        m_nameEncodings.push_back(stored);
+    }
+    m_nameEncoding = new wxChoice(this, wxID_ANY);
+    m_nameEncoding->Append(Translated("自动"));
+    int selection = 0;
+    for (std::size_t i = 0; i < m_nameEncodings.size(); ++i) {
+        m_nameEncoding->Append(MvCharsetLabel::Text(m_nameEncodings[i]));
+        if (m_nameEncodings[i] == stored) {
+            selection = static_cast<int>(i + 1);
+        }
+    }
+    m_nameEncoding->SetSelection(selection);
 }
 
 void MvPreferenceDialog::StoreValues()
@@ -62,8 +95,10 @@ void MvPreferenceDialog::StoreValues()
     MvPreferences& preferences = MvPreferences::Instance();
     preferences.SetExtractRevealFinder(m_extractReveal->GetValue());
     preferences.SetCompressRevealFinder(m_compressReveal->GetValue());
-    // The choice always has a selection; guard anyway against an empty one.
-    preferences.SetDefaultFormat(m_format->GetSelection() == 1 ? MvCompressFormat::SevenZip : MvCompressFormat::Zip);
+    preferences.SetTrashAfterExtract(m_trashAfterExtract->GetValue());
+    preferences.SetDefaultFormat(MvFormatChoice::Selected(*m_format));
+    const int encoding = m_nameEncoding->GetSelection();
+    preferences.SetNameEncoding(encoding > 0 ? m_nameEncodings[static_cast<std::size_t>(encoding - 1)] : std::string());
     preferences.Save();
 }
 

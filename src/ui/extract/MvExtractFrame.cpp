@@ -1,12 +1,14 @@
 #include "MvExtractFrame.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include "MvGetPasswordDialog.h"
+#include "MvNameEncodingDialog.h"
 #include "desktop/MvDesktop.h"
 #include "desktop/MvPathText.h"
 #include "desktop/MvPreferences.h"
@@ -25,6 +27,7 @@ const int kFrameWidth = 500;
 
 // User-interface thread only.
 MvExtractFrame::FolderOpener g_folderOpener = &OpenWithDesktop;
+MvExtractFrame::Trasher g_trasher = &MoveToTrash;
 
 wxString Text(const char* utf8)
 {
@@ -39,7 +42,13 @@ wxBEGIN_EVENT_TABLE(MvExtractFrame, wxFrame)
     EVT_THREAD(MvExtractFrame::ID_SESSION_ENDED, MvExtractFrame::OnSessionEnded)
     EVT_THREAD(MvExtractFrame::ID_EXTRACT_PROGRESS, MvExtractFrame::OnProgress)
     EVT_THREAD(MvExtractFrame::ID_PASSWORD_REQUEST, MvExtractFrame::OnPasswordRequest)
+    EVT_THREAD(MvExtractFrame::ID_NAME_ENCODING_REQUEST, MvExtractFrame::OnNameEncodingRequest)
 wxEND_EVENT_TABLE()
+
+void MvExtractFrame::SetTrasher(Trasher trasher)
+{
+    g_trasher = trasher;
+}
 
 void MvExtractFrame::SetFolderOpener(FolderOpener opener)
 {
@@ -91,6 +100,10 @@ void MvExtractFrame::StartSession()
 {
     MvExtractSessionDelegate* delegate = this;
     m_session = std::make_unique<MvExtractSession>(m_archivePath, delegate);
+    MvNameEncoding fixedEncoding;
+    if (MvNameEncoding::Parse(MvPreferences::Instance().GetNameEncoding(), fixedEncoding)) {
+        m_session->SetNameEncoding(fixedEncoding);
+    }
     m_worker = std::make_unique<MvWorkerThread>([this] {
         m_session->Run();
         wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD, ID_SESSION_ENDED));
@@ -125,6 +138,39 @@ void MvExtractFrame::ProgressChanged(MvExtractSession& /*session*/)
     auto* event = new wxThreadEvent(wxEVT_THREAD, ID_EXTRACT_PROGRESS);
     MvProgressStatistics::Stamp(*event);
     wxQueueEvent(this, event);
+}
+
+void MvExtractFrame::NameEncodingNeeded(MvExtractSession& /*session*/, const MvNameEncodingQuestion& question)
+{
+    auto* event = new wxThreadEvent(wxEVT_THREAD, ID_NAME_ENCODING_REQUEST);
+    event->SetPayload(std::make_shared<const MvNameEncodingQuestion>(question));
+    wxQueueEvent(this, event);
+}
+
+// ---- Name encoding dialog --------------------------------------------------
+
+void MvExtractFrame::OnNameEncodingRequest(wxThreadEvent& event)
+{
+    if (m_finished || m_session == nullptr) {
+        return;
+    }
+    if (m_cancelRequested) {
+        m_session->RefuseNameEncoding();
+        return;
+    }
+    const auto question = event.GetPayload<std::shared_ptr<const MvNameEncodingQuestion>>();
+    MvNameEncodingDialog dialog(this, MvPathText::DisplayFileName(m_archivePath), *question);
+    m_nameEncodingDialog = &dialog;
+    const int answer = dialog.ShowModal();
+    m_nameEncodingDialog = nullptr;
+    if (answer == wxID_OK && !m_forceClosing) {
+        m_session->ChooseNameEncoding(dialog.GetCharset());
+    } else {
+        m_session->RefuseNameEncoding();
+    }
+    if (m_forceClosing) {
+        TearDownUnderWorker();
+    }
 }
 
 // ---- Password dialog -------------------------------------------------------
@@ -207,6 +253,13 @@ void MvExtractFrame::TearDownUnderWorker()
         }
         return;
     }
+    if (m_nameEncodingDialog != nullptr) {
+        // As with the password dialog.
+        if (m_nameEncodingDialog->IsModal()) {
+            m_nameEncodingDialog->EndModal(wxID_CANCEL);
+        }
+        return;
+    }
     // The cancelled session has removed what it made by the time it returns.
     JoinWorker();
     m_finished = true;
@@ -236,12 +289,29 @@ void MvExtractFrame::OnSessionEnded(wxThreadEvent& /*event*/)
     Finish();
 }
 
+void MvExtractFrame::TrashArchive(const MvExtractSession& session)
+{
+    // Every volume goes, or the first that cannot is named; the extracted
+    // folder stays either way.
+    for (const std::string& path : session.ArchiveFiles()) {
+        wxString reason;
+        if (!g_trasher(path, reason)) {
+            ShowMessage(wxString::Format(Text("无法把“%s”移到回收站：%s"), MvPathText::DisplayFileName(path), reason));
+            return;
+        }
+    }
+}
+
 void MvExtractFrame::ShowVerdict()
 {
     const MvExtractSession& session = *m_session;
     const wxString destination = MvPathText::Display(session.Destination());
     switch (session.GetVerdict()) {
     case Verdict::Succeeded:
+        ShowLeftOutLinks();
+        if (!m_cancelRequested && MvPreferences::Instance().GetTrashAfterExtract()) {
+            TrashArchive(session);
+        }
         if (!m_cancelRequested && MvPreferences::Instance().GetExtractRevealFinder()) {
             g_folderOpener(session.Destination());
         }
@@ -262,6 +332,13 @@ void MvExtractFrame::ShowVerdict()
     switch (session.GetVerdict()) {
     case Verdict::NotOpened:
         ShowMessage(Text("文件损坏,或不被支持的格式！"));
+        break;
+    case Verdict::FileNotFound:
+        ShowMessage(wxString::Format(Text("找不到文件“%s”。"), MvPathText::DisplayFileName(m_archivePath)));
+        break;
+    case Verdict::NotAnArchive:
+        ShowMessage(wxString::Format(Text("“%s”不是压缩文件，或者格式不受支持。"),
+                                     MvPathText::DisplayFileName(m_archivePath)));
         break;
     case Verdict::DestinationNotCreated:
         ShowMessage(wxString::Format(Text("无法创建文件夹“%s”。"), destination));
@@ -285,6 +362,18 @@ void MvExtractFrame::ShowVerdict()
         ShowMessage(wxString::Format(Text("无法解压到文件夹“%s”。"), destination));
         break;
     }
+}
+
+void MvExtractFrame::ShowLeftOutLinks()
+{
+    // One message for the whole run, naming the first: the rest of the
+    // archive is there, so it is a notice, not a failure.
+    const auto& links = m_session->LeftOutLinks();
+    if (links.empty()) {
+        return;
+    }
+    ShowMessage(wxString::Format(Text("有 %zu 个链接指向目标文件夹之外，未创建：“%s”"), links.size(),
+                                 MvPathText::Display(links.front().path)));
 }
 
 void MvExtractFrame::OnProgress(wxThreadEvent& /*event*/)

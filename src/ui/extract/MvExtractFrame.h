@@ -1,9 +1,9 @@
 // The small window that shows one extraction session from the archive's path
 // to a finished folder beside it: the progress (the item being written, the
 // gauge, the percentage, the speed, the time left; Escape or the ✕ cancels),
-// the password dialog when the session asks, the messages after a failure
-// and, at the end, the folder opened in the file manager when the user wants
-// it. The work itself, and
+// the password dialog and the choice of the names' character set when the
+// session asks, the messages after a failure and, at the end, the folder
+// opened in the file manager when the user wants it. The work itself, and
 // every file-system decision, belong to the session, which runs on one worker.
 #pragma once
 
@@ -18,7 +18,9 @@
 
 class MvExtractSession;
 class MvGetPasswordDialog;
+class MvNameEncodingQuestion;
 class MvProgressPanel;
+class wxDialog;
 class MvWorkerThread;
 class wxCloseEvent;
 class wxCommandEvent;
@@ -30,12 +32,17 @@ public:
         ID_EXTRACT_PROGRESS = 6005,
         ID_PASSWORD_REQUEST = 6006,
         ID_SESSION_ENDED = 6007,
+        ID_NAME_ENCODING_REQUEST = 6020,
     };
 
     // How a finished folder (the file system's bytes) is opened; the desktop's
     // default handler unless a test watches the calls.
     using FolderOpener = void (*)(const std::string& path);
     static void SetFolderOpener(FolderOpener opener);
+    // What moves a file to the trash (the desktop's by default); replaced by
+    // tests. False, with the reason, when the file stays.
+    using Trasher = bool (*)(const std::string& path, wxString& reason);
+    static void SetTrasher(Trasher trasher);
 
     // archivePath: the file system's bytes, whatever they are; they go to the
     // session unchanged and are turned into text only to be shown.
@@ -50,6 +57,7 @@ protected:
     // Session delegate, called on the worker: both only queue an event.
     void PasswordNeeded(MvExtractSession& session, bool afterWrongPassword) override;
     void ProgressChanged(MvExtractSession& session) override;
+    void NameEncodingNeeded(MvExtractSession& session, const MvNameEncodingQuestion& question) override;
 
 private:
 
@@ -58,6 +66,9 @@ private:
     void JoinWorker();
     void Finish();
     void ShowVerdict();
+    // The archive's files to the trash after a success.
+    void TrashArchive(const MvExtractSession& session);
+    void ShowLeftOutLinks();
     void ShowMessage(const wxString& message);
     void ShowProgress();
     void TearDownUnderWorker();
@@ -67,6 +78,7 @@ private:
     void OnSessionEnded(wxThreadEvent& event);
     void OnProgress(wxThreadEvent& event);
     void OnPasswordRequest(wxThreadEvent& event);
+    void OnNameEncodingRequest(wxThreadEvent& event);
 
     const std::string m_archivePath;
     MvProgressPanel* m_panel = nullptr;
@@ -81,6 +93,7 @@ private:
     bool m_cancelRequested = false;
     bool m_forceClosing = false;
     MvGetPasswordDialog* m_passwordDialog = nullptr;
+    wxDialog* m_nameEncodingDialog = nullptr;
 
     // Set by a reader when it queues a progress event, cleared by the handler
     // before it reads the counters: at most one progress event waits in the

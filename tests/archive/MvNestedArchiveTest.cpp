@@ -1,0 +1,408 @@
+// Archives inside compressed files (tarballs of every compression GNU tar and
+// Python's tarfile write, RPM payloads made by rpmbuild), extracted in one
+// step through the session and through mvarc, compared with `tar xf`; damage in
+// the compressed layer, cancels and the names of compressed files that hold no
+// archive.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "MvArchiveTestSupport.h"
+#include "archive/MvExtractSession.h"
+#include "archive/MvExtractSessionDelegate.h"
+#include "engine/MvCharacterType.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using Verdict = MvExtractSession::Verdict;
+
+std::string Pseudorandom(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+const std::map<std::string, std::string>& SourceTree()
+{
+    static const std::map<std::string, std::string> tree{
+        {"proj/readme.txt", "read me\n"},
+        {"proj/src/main.c", std::string(30000, 'c')},
+        {"proj/src/deep/data.bin", Pseudorandom(300000, 1)},
+        {"proj/empty.txt", ""},
+        {"proj/\xe6\x96\x87\xe6\xa1\xa3.txt", "chinese name\n"},
+    };
+    return tree;
+}
+
+// Every entry's modification time below root, folders and files alike.
+std::map<std::string, std::time_t> Times(const fs::path& root)
+{
+    std::map<std::string, std::time_t> times;
+    for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+        times[it->path().lexically_relative(root).generic_string()] = fs::last_write_time(it->path());
+    }
+    return times;
+}
+
+// Reports progress and cancels from the given progress call on.
+class CountingUser : public MvExtractSessionDelegate {
+public:
+    explicit CountingUser(int cancelAt = 0) : m_cancelAt(cancelAt) {}
+    void PasswordNeeded(MvExtractSession& session, bool /*afterWrongPassword*/) override { session.RefusePassword(); }
+    void ProgressChanged(MvExtractSession& session) override
+    {
+        if (++m_calls == m_cancelAt) {
+            session.Cancel();
+        }
+        m_lastCompleted = session.Completed();
+        m_lastTotal = session.Total();
+    }
+    int Calls() const { return m_calls; }
+    std::uint64_t LastCompleted() const { return m_lastCompleted; }
+    std::uint64_t LastTotal() const { return m_lastTotal; }
+
+private:
+    const int m_cancelAt;
+    std::atomic<int> m_calls{0};
+    std::atomic<std::uint64_t> m_lastCompleted{0};
+    std::atomic<std::uint64_t> m_lastTotal{0};
+};
+
+class NestedArchive : public ::testing::Test {
+protected:
+    // As mvarc and the application run: the library reads cpio names as
+    // UTF-8 only under a UTF-8 character type.
+    static void SetUpTestSuite() { mvlocale::UseUtf8CharacterType(); }
+
+    void SetUp() override
+    {
+        mvarchivetest::WriteTree(m_work / "src", SourceTree());
+        // Fixed times, so that a tree that lost them shows.
+        for (fs::recursive_directory_iterator it(m_work / "src"), end; it != end; ++it) {
+            fs::last_write_time(it->path(), 1500000000 + static_cast<std::time_t>(it->path().size()));
+        }
+        fs::last_write_time(m_work / "src" / "proj", 1400000000);
+        fs::create_directories(m_root.Path());
+    }
+
+    // GNU tar of the source's proj folder, with tar's options.
+    fs::path Tar(const std::string& name, const std::vector<std::string>& options)
+    {
+        std::vector<std::string> argv{"tar"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back((m_root / name).string());
+        argv.push_back("proj");
+        mvtest::MustRun(argv, (m_work / "src").string());
+        return m_root / name;
+    }
+
+    fs::path PythonTar(const std::string& name, const std::string& mode)
+    {
+        mvtest::MustRun({"python3", "-c",
+                         "import sys, tarfile\n"
+                         "with tarfile.open(sys.argv[1], sys.argv[2], format=tarfile.PAX_FORMAT) as t:\n"
+                         "    t.add('proj')\n",
+                         (m_root / name).string(), mode},
+                        (m_work / "src").string());
+        return m_root / name;
+    }
+
+    // A tar piped through a compressor's command.
+    fs::path CompressedTar(const std::string& name, const std::string& compressor)
+    {
+        mvtest::MustRun({"sh", "-c", "tar -cf - proj | " + compressor + " > '" + (m_root / name).string() + "'"},
+                        (m_work / "src").string());
+        return m_root / name;
+    }
+
+    // What `tar xf` gives for archive.
+    fs::path Reference(const fs::path& archive)
+    {
+        const fs::path reference = m_work / ("reference-" + archive.filename().string());
+        fs::create_directories(reference);
+        mvtest::MustRun({"tar", "-xf", archive.string(), "-C", reference.string()});
+        return reference;
+    }
+
+    // Only the archive is left in the folder beside it.
+    void ExpectNothingBesides(const fs::path& archive)
+    {
+        std::vector<std::string> names;
+        for (fs::directory_iterator it(archive.parent_path()), end; it != end; ++it) {
+            names.push_back(it->path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{archive.filename().string()});
+    }
+
+    mvtest::TempDir m_work;
+    mvtest::TempDir m_root;
+};
+
+struct TarballCase {
+    const char* name;
+    const char* file;
+    // Makes the archive in the fixture's root.
+    fs::path (*make)(NestedArchive& fixture, const std::string& file);
+};
+
+class NestedArchiveTarballs : public NestedArchive, public ::testing::WithParamInterface<TarballCase> {
+public:
+    static fs::path GnuTar(NestedArchive& f, const std::string& file, const std::vector<std::string>& options)
+    {
+        return static_cast<NestedArchiveTarballs&>(f).Tar(file, options);
+    }
+    static fs::path Python(NestedArchive& f, const std::string& file, const std::string& mode)
+    {
+        return static_cast<NestedArchiveTarballs&>(f).PythonTar(file, mode);
+    }
+    static fs::path Piped(NestedArchive& f, const std::string& file, const std::string& compressor)
+    {
+        return static_cast<NestedArchiveTarballs&>(f).CompressedTar(file, compressor);
+    }
+};
+
+// Every compression gives the tree tar xf gives, in a folder named after the
+// tarball without its extensions.
+TEST_P(NestedArchiveTarballs, GiveTheTreeTarGives)
+{
+    const fs::path archive = GetParam().make(*this, GetParam().file);
+    const fs::path reference = Reference(archive);
+    CountingUser user;
+    MvExtractSession session(archive.string(), &user);
+
+    ASSERT_EQ(session.Run(), Verdict::Succeeded) << std::hex << session.Result();
+    EXPECT_EQ(session.Destination(), (m_root / "proj").string());
+    EXPECT_EQ(mvtest::Snapshot(m_root / "proj"), mvtest::Snapshot(reference));
+    EXPECT_EQ(Times(m_root / "proj"), Times(reference));
+    EXPECT_EQ(session.ReadersUsed(), 1u);
+    // Progress is counted on the compressed file, and ends full.
+    EXPECT_EQ(session.Total(), fs::file_size(archive));
+    EXPECT_EQ(session.Completed(), session.Total());
+    EXPECT_GT(user.Calls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compressions, NestedArchiveTarballs,
+    ::testing::Values(
+        TarballCase{"gzip", "proj.tar.gz", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::GnuTar(f, n, {"-czf"});
+                    }},
+        TarballCase{"tgz", "proj.tgz", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::GnuTar(f, n, {"-czf"});
+                    }},
+        TarballCase{"bzip2", "proj.tar.bz2", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::GnuTar(f, n, {"-cjf"});
+                    }},
+        TarballCase{"xz", "proj.tar.xz", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::GnuTar(f, n, {"-cJf"});
+                    }},
+        TarballCase{"zstd", "proj.tar.zst", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::GnuTar(f, n, {"--zstd", "-cf"});
+                    }},
+        TarballCase{"lzma", "proj.tlz", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::Piped(f, n, "xz --format=lzma -c");
+                    }},
+        TarballCase{"compress", "proj.tar.Z", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::Piped(f, n, "compress -f -c");
+                    }},
+        TarballCase{"xz_multithreaded", "proj.txz", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::Piped(f, n, "xz -T2 --block-size=65536 -c");
+                    }},
+        TarballCase{"python_gzip", "proj.tar.gz", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::Python(f, n, "w:gz");
+                    }},
+        TarballCase{"python_bzip2", "proj.tar.bz2", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::Python(f, n, "w:bz2");
+                    }},
+        TarballCase{"python_xz", "proj.tar.xz", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::Python(f, n, "w:xz");
+                    }},
+        // Found by content, not by name.
+        TarballCase{"misnamed", "proj.tar.bz2", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::GnuTar(f, n, {"-czf"});
+                    }}),
+    [](const ::testing::TestParamInfo<TarballCase>& info) { return std::string(info.param.name); });
+
+// A cpio inside gzip is a stream archive like a tar.
+TEST_F(NestedArchive, ACpioInGzipGivesItsFiles)
+{
+    const fs::path archive = m_root / "proj.cpio.gz";
+    mvtest::MustRun({"sh", "-c", "find proj | cpio -o -H newc 2>/dev/null | gzip > '" + archive.string() + "'"},
+                    (m_work / "src").string());
+    MvExtractSession session(archive.string(), nullptr);
+    ASSERT_EQ(session.Run(), Verdict::Succeeded) << std::hex << session.Result();
+    EXPECT_EQ(session.Destination(), (m_root / "proj.cpio").string());
+    EXPECT_EQ(mvtest::Snapshot(m_root / "proj.cpio" / "proj"), mvtest::Snapshot(m_work / "src" / "proj"));
+}
+
+struct DamageCase {
+    const char* name;
+    const char* file;
+    const char* tarOption;
+    // Changes the made file in place.
+    void (*damage)(const fs::path& archive);
+};
+
+void FlipGzipCrc(const fs::path& archive)
+{
+    std::fstream file(archive.string(), std::ios::in | std::ios::out | std::ios::binary);
+    // The trailer: CRC-32, then the size, four bytes each.
+    file.seekg(-8, std::ios::end);
+    char byte = 0;
+    file.get(byte);
+    file.seekp(-8, std::ios::end);
+    file.put(static_cast<char>(byte ^ 0x5A));
+}
+
+void CutToTwoThirds(const fs::path& archive)
+{
+    fs::resize_file(archive, fs::file_size(archive) * 2 / 3);
+}
+
+void CutTheLastByte(const fs::path& archive)
+{
+    fs::resize_file(archive, fs::file_size(archive) - 1);
+}
+
+class NestedArchiveDamage : public NestedArchive, public ::testing::WithParamInterface<DamageCase> {};
+
+// Damage in the compressed layer fails the run, whether or not the tar
+// inside came out whole, and leaves nothing.
+TEST_P(NestedArchiveDamage, FailsLeavingNothing)
+{
+    const fs::path archive = Tar(GetParam().file, {"-c", GetParam().tarOption, "-f"});
+    GetParam().damage(archive);
+    MvExtractSession session(archive.string(), nullptr);
+    EXPECT_NE(session.Run(), Verdict::Succeeded);
+    EXPECT_NE(session.Result(), S_OK);
+    ExpectNothingBesides(archive);
+
+    const fs::path given = m_work / "given";
+    MvExtractSession into(archive.string(), nullptr);
+    into.SetDestination(given.string());
+    EXPECT_NE(into.Run(), Verdict::Succeeded);
+    EXPECT_NE(into.Result(), S_OK);
+    EXPECT_FALSE(fs::exists(given));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, NestedArchiveDamage,
+                         ::testing::Values(DamageCase{"gzip_crc", "proj.tar.gz", "-z", FlipGzipCrc},
+                                           DamageCase{"gzip_cut", "proj.tar.gz", "-z", CutToTwoThirds},
+                                           DamageCase{"gzip_last_byte", "proj.tar.gz", "-z", CutTheLastByte},
+                                           DamageCase{"xz_cut", "proj.tar.xz", "-J", CutToTwoThirds},
+                                           DamageCase{"xz_last_byte", "proj.tar.xz", "-J", CutTheLastByte},
+                                           DamageCase{"bzip2_cut", "proj.tar.bz2", "-j", CutToTwoThirds},
+                                           DamageCase{"zstd_cut", "proj.tar.zst", "--zstd", CutToTwoThirds}),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NestedArchive, ACancelMidRunLeavesNothing)
+{
+    mvarchivetest::WriteTree(m_work / "src", {{"proj/big1.bin", Pseudorandom(6u << 20, 2)},
+                                              {"proj/big2.bin", Pseudorandom(6u << 20, 3)}});
+    const fs::path archive = Tar("proj.tar.gz", {"-czf"});
+    CountingUser user(2);
+    MvExtractSession session(archive.string(), &user);
+    EXPECT_EQ(session.Run(), Verdict::Cancelled);
+    EXPECT_EQ(session.Result(), E_ABORT);
+    EXPECT_LT(user.LastCompleted(), user.LastTotal());
+    ExpectNothingBesides(archive);
+}
+
+// A compressed file that holds no archive comes out under the name it had.
+TEST_F(NestedArchive, ACompressedFileThatIsNoArchiveKeepsItsName)
+{
+    const std::string text = "just notes\n" + std::string(5000, 'n');
+    mvtest::WriteFile(m_work / "notes.txt", text);
+    struct Case {
+        const char* file;
+        const char* command;
+        const char* folder;
+        const char* item;
+    };
+    const Case cases[] = {
+        {"notes.txt.gz", "gzip -c", "notes.txt", "notes.txt"},
+        {"notes.txt.gz", "gzip -n -c", "notes.txt", "notes.txt"},
+        {"notes.txt.xz", "xz -c", "notes.txt", "notes.txt"},
+        {"notes.txt.bz2", "bzip2 -c", "notes.txt", "notes.txt"},
+        {"notes.txt.zst", "zstd -q -c", "notes.txt", "notes.txt"},
+        {"notes.lzma", "xz --format=lzma -c", "notes", "notes"},
+        // The tar's old extension on what turns out to be no tar.
+        {"notes.tlz", "xz --format=lzma -c", "notes", "notes.tar"},
+    };
+    for (const Case& c : cases) {
+        mvtest::TempDir root;
+        const fs::path archive = root / c.file;
+        mvtest::MustRun({"sh", "-c", std::string(c.command) + " notes.txt > '" + archive.string() + "'"},
+                        m_work.Path().string());
+        MvExtractSession session(archive.string(), nullptr);
+        ASSERT_EQ(session.Run(), Verdict::Succeeded) << c.file << " " << c.command;
+        EXPECT_EQ(session.Destination(), (root / c.folder).string()) << c.file;
+        EXPECT_EQ(mvtest::Snapshot(root / c.folder), (std::map<std::string, std::string>{{c.item, text}}))
+            << c.file << " " << c.command;
+    }
+}
+
+TEST_F(NestedArchive, MvarcExtractsATarballInOneStep)
+{
+    const fs::path archive = Tar("proj.tar.xz", {"-cJf"});
+    const fs::path destination = m_work / "out";
+    const mvtest::CommandResult run = mvtest::Run({MORVEL_MVARC_PATH, "extract", archive.string(), destination.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(mvtest::Snapshot(destination), mvtest::Snapshot(Reference(archive)));
+
+    CutToTwoThirds(archive);
+    const fs::path second = m_work / "second";
+    const mvtest::CommandResult failed = mvtest::Run({MORVEL_MVARC_PATH, "extract", archive.string(), second.string()});
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_FALSE(fs::exists(second));
+}
+
+// ---- RPM packages ----------------------------------------------------------
+
+class NestedArchiveRpm : public NestedArchive, public ::testing::WithParamInterface<const char*> {
+protected:
+    // An RPM of the source's proj folder installed below /opt, its payload
+    // compressed as rpmbuild's payload setting says ("w9.gzdio").
+    fs::path Rpm(const std::string& payload)
+    {
+        const fs::path top = m_work / "rpmtop";
+        mvtest::WriteFile(m_work / "p.spec",
+                          "Name: mvproj\nVersion: 1.0\nRelease: 1\nSummary: test\nLicense: MIT\nBuildArch: noarch\n"
+                          "%description\ntest\n"
+                          "%install\nmkdir -p %{buildroot}/opt\ncp -a %{_sourcedir}/proj %{buildroot}/opt/\n"
+                          "%files\n/opt/proj\n");
+        mvtest::MustRun({"rpmbuild", "-bb", "--quiet", "--define", "_topdir " + top.string(), "--define",
+                         "_sourcedir " + (m_work / "src").string(), "--define", "_binary_payload " + payload,
+                         "--define", "__os_install_post %{nil}", (m_work / "p.spec").string()});
+        const fs::path made = top / "RPMS" / "noarch" / "mvproj-1.0-1.noarch.rpm";
+        fs::rename(made, m_root / "mvproj.rpm");
+        return m_root / "mvproj.rpm";
+    }
+};
+
+TEST_P(NestedArchiveRpm, GivesItsPayloadsFiles)
+{
+    const fs::path archive = Rpm(GetParam());
+    MvExtractSession session(archive.string(), nullptr);
+    ASSERT_EQ(session.Run(), Verdict::Succeeded) << std::hex << session.Result();
+    EXPECT_EQ(session.Destination(), (m_root / "mvproj").string());
+    EXPECT_EQ(mvtest::Snapshot(m_root / "mvproj" / "opt" / "proj"), mvtest::Snapshot(m_work / "src" / "proj"));
+    EXPECT_EQ(session.Completed(), fs::file_size(archive));
+}
+
+INSTANTIATE_TEST_SUITE_P(Payloads, NestedArchiveRpm, ::testing::Values("w9.gzdio", "w2.xzdio", "w3.zstdio"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(3, 2);
+                         });
+
+}  // namespace
