@@ -1,6 +1,7 @@
 // The create-archive window as a user meets it: the proposed destination, the
 // format and extension in step, Browse, the list commands and drops, closing
 // with and without rows, the menus, and the two dialogs of the Help menu.
+#include <regex>
 #include <string>
 
 #include <sys/stat.h>
@@ -213,7 +214,7 @@ TEST_F(CreateArchiveFrame, IsBuiltAsTheUserSeesIt)
 
     wxToolBarBase* tools = frame->GetToolBar();
     const std::pair<int, const char*> expectedTools[] = {
-        {Frame::ID_ADD_FILES, "添加文件"}, {Frame::ID_ADD_FOLDER, "添加文件夹"}, {Frame::ID_REMOVE_SELECTED, "删除选项"}};
+        {Frame::ID_ADD_FILES, "添加文件"}, {Frame::ID_ADD_FOLDER, "添加文件夹"}, {Frame::ID_REMOVE_SELECTED, "从列表中移除"}};
     for (const auto& expected : expectedTools) {
         const wxToolBarToolBase* tool = tools->FindById(expected.first);
         ASSERT_NE(tool, nullptr);
@@ -607,7 +608,7 @@ TEST_F(CreateArchiveFrame, ClosingWithRowsAsksAndNoKeepsTheWindow)
     m_frame = nullptr;
 }
 
-TEST_F(CreateArchiveFrame, TheCloseQuestionHasChineseButtons)
+TEST_F(CreateArchiveFrame, TheCloseQuestionHasChineseButtonsAndKeepsTheWindowByDefault)
 {
     Open();
     AddQuietly({File("kept.txt")});
@@ -617,6 +618,8 @@ TEST_F(CreateArchiveFrame, TheCloseQuestionHasChineseButtons)
         {
             EXPECT_EQ(ToUtf8(dialog->GetYesLabel()), "是");
             EXPECT_EQ(ToUtf8(dialog->GetNoLabel()), "否");
+            // Enter answers 否: the window stays.
+            EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxNO_DEFAULT);
             return wxID_NO;
         }
     };
@@ -628,31 +631,37 @@ TEST_F(CreateArchiveFrame, MenusCarryTheirLabelsAndAccelerators)
     Frame* frame = Open();
     wxMenuBar* bar = frame->GetMenuBar();
     ASSERT_EQ(bar->GetMenuCount(), 2u);
-    EXPECT_EQ(ToUtf8(bar->GetMenuLabelText(0)), "列表");
+    // Alt plus a Latin letter opens each menu, as a Chinese input method leaves it alone.
+    EXPECT_EQ(ToUtf8(bar->GetMenuLabel(0)), "列表(&L)");
+    EXPECT_EQ(ToUtf8(bar->GetMenuLabel(1)), "帮助(&H)");
     const struct {
         int id;
         const char* text;
         int flags;
         int key;
     } items[] = {
-        {Frame::ID_ADD_FILES, "添加文件", wxACCEL_CTRL, 'O'},
-        {Frame::ID_ADD_FOLDER, "添加文件夹", wxACCEL_CTRL | wxACCEL_ALT, 'O'},
-        {Frame::ID_REMOVE_SELECTED, "删除文件", wxACCEL_CTRL, 'D'},
-        {Frame::ID_SELECT_ALL, "选中所有", wxACCEL_CTRL, 'A'},
-        {wxID_EXIT, "退出", wxACCEL_CTRL, 'Q'},
+        {Frame::ID_ADD_FILES, "添加文件(&F)…", wxACCEL_CTRL, 'O'},
+        {Frame::ID_ADD_FOLDER, "添加文件夹(&D)…", wxACCEL_CTRL | wxACCEL_ALT, 'O'},
+        {Frame::ID_REMOVE_SELECTED, "从列表中移除(&R)", wxACCEL_CTRL, 'D'},
+        {Frame::ID_SELECT_ALL, "全选(&A)", wxACCEL_CTRL, 'A'},
+        {wxID_EXIT, "退出(&Q)", wxACCEL_CTRL, 'Q'},
+        {wxID_PREFERENCES, "首选项(&P)…", 0, 0},
+        {wxID_ABOUT, "关于 Morvel(&A)", 0, 0},
     };
     for (const auto& item : items) {
         const wxMenuItem* found = bar->FindItem(item.id);
         ASSERT_NE(found, nullptr) << item.text;
-        EXPECT_EQ(ToUtf8(found->GetItemLabelText()), item.text);
+        const std::string label = ToUtf8(found->GetItemLabel());
+        EXPECT_EQ(label.substr(0, label.find('\t')), item.text);
         std::unique_ptr<wxAcceleratorEntry> accel(found->GetAccel());
+        if (item.key == 0) {
+            EXPECT_EQ(accel, nullptr) << item.text;
+            continue;
+        }
         ASSERT_NE(accel, nullptr) << item.text;
         EXPECT_EQ(accel->GetFlags(), item.flags) << item.text;
         EXPECT_EQ(accel->GetKeyCode(), item.key) << item.text;
     }
-    EXPECT_NE(bar->FindItem(wxID_ABOUT), nullptr);
-    EXPECT_NE(bar->FindItem(wxID_PREFERENCES), nullptr);
-    EXPECT_FALSE(bar->FindItem(wxID_PREFERENCES)->GetItemLabelText().empty());
     // No web site is configured in this build: no feedback or home-page items.
     if (Frame::GetWebSite().empty()) {
         EXPECT_EQ(bar->FindItem(Frame::ID_FEEDBACK), nullptr);
@@ -677,8 +686,8 @@ TEST_F(CreateArchiveFrame, WebSiteItemsOpenItsPagesWhenOneIsSet)
     Frame* frame = Open();
     EXPECT_TRUE(frame->ProcessCommand(Frame::ID_FEEDBACK));
     EXPECT_TRUE(frame->ProcessCommand(Frame::ID_HOME_PAGE));
-    EXPECT_EQ(ToUtf8(frame->GetMenuBar()->FindItem(Frame::ID_FEEDBACK)->GetItemLabelText()), "问题反馈");
-    EXPECT_EQ(ToUtf8(frame->GetMenuBar()->FindItem(Frame::ID_HOME_PAGE)->GetItemLabelText()), "官网");
+    EXPECT_EQ(ToUtf8(frame->GetMenuBar()->FindItem(Frame::ID_FEEDBACK)->GetItemLabel()), "问题反馈(&B)\tctrl-F");
+    EXPECT_EQ(ToUtf8(frame->GetMenuBar()->FindItem(Frame::ID_HOME_PAGE)->GetItemLabel()), "官网(&W)\tctrl-H");
     EXPECT_EQ(opened, (std::vector<wxString>{"https://morvel.example/comment/", "https://morvel.example/"}));
     Frame::SetWebSite(previous);
     g_openedUrls = nullptr;
@@ -723,9 +732,14 @@ class AboutAnswer : public wxExpectModalBase<MvAboutDialog, AboutAnswer> {
 protected:
     int OnInvoked(MvAboutDialog* dialog) const override
     {
-        EXPECT_EQ(dialog->GetTitle(), "");
+        EXPECT_EQ(ToUtf8(dialog->GetTitle()), "关于 Morvel");
         EXPECT_TRUE(dialog->HasFlag(wxCAPTION) && dialog->HasFlag(wxCLOSE_BOX)) << "no close control";
-        EXPECT_EQ(dialog->GetSize(), wxSize(400, 200));
+        auto* close = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CLOSE));
+        EXPECT_NE(close, nullptr) << "no close button";
+        if (close != nullptr) {
+            EXPECT_EQ(ToUtf8(close->GetLabel()), "关闭(&C)");
+        }
+        EXPECT_EQ(ToUtf8(dialog->CreditsLabel()->GetLabel()), ToUtf8(MvAboutDialog::CreditsText()));
         EXPECT_EQ(ToUtf8(dialog->VersionLabel()->GetLabel()), std::string("版本 ") + MORVEL_PROJECT_VERSION);
         bool named = false;
         for (wxWindow* child : dialog->GetChildren()) {
@@ -787,12 +801,12 @@ TEST_F(PreferenceDialog, FreshStoreShowsBothBoxesTickedAndZip)
 {
     ASSERT_FALSE(fs::exists(StoreFile()));
     auto* dialog = new MvPreferenceDialog(nullptr);
-    EXPECT_EQ(ToUtf8(dialog->GetTitle()), "Morvel首选项");
+    EXPECT_EQ(ToUtf8(dialog->GetTitle()), "首选项");
     EXPECT_TRUE(dialog->ExtractRevealBox()->GetValue());
     EXPECT_TRUE(dialog->CompressRevealBox()->GetValue());
     EXPECT_EQ(dialog->FormatChoice()->GetStringSelection(), "ZIP");
-    EXPECT_EQ(ToUtf8(dialog->ExtractRevealBox()->GetLabel()), "&解压完成后在文件管理器中显示解压后的文件夹");
-    EXPECT_EQ(ToUtf8(dialog->CompressRevealBox()->GetLabel()), "&压缩完成后在文件管理器中显示压缩包");
+    EXPECT_EQ(ToUtf8(dialog->ExtractRevealBox()->GetLabel()), "解压完成后在文件管理器中显示解压后的文件夹(&E)");
+    EXPECT_EQ(ToUtf8(dialog->CompressRevealBox()->GetLabel()), "压缩完成后在文件管理器中显示压缩包(&C)");
 
     // Closing without a change writes the same values back.
     dialog->Close();
@@ -849,6 +863,33 @@ TEST_F(PreferenceDialog, EscapeClosesAndSavesLikeTheCloseBox)
     const auto stored = MvPreferences::LoadFreshForTesting();
     EXPECT_FALSE(stored->GetCompressRevealFinder());
     EXPECT_TRUE(stored->GetExtractRevealFinder());
+}
+
+// The versions are the ones the independent tools of the same packages report.
+TEST(AboutDialog, CreditsNameTheLibrariesTheirLicencesAndVersions)
+{
+    const mvtest::CommandResult sevenZip = mvtest::Run({"7z"});
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(sevenZip.output, found, std::regex("7-Zip(?: \\[[0-9]+\\])? ([0-9]+\\.[0-9]+)")))
+        << sevenZip.output;
+    const std::string sevenZipVersion = found[1];
+    const mvtest::CommandResult bsdtar = mvtest::Run({"bsdtar", "--version"});
+    ASSERT_TRUE(std::regex_search(bsdtar.output, found, std::regex("libarchive ([0-9.]+)"))) << bsdtar.output;
+    const std::string libarchiveVersion = found[1];
+    EXPECT_EQ(ToUtf8(MvAboutDialog::CreditsText()),
+              "使用 7-Zip 库 " + sevenZipVersion + "（GNU LGPL）和 libarchive " + libarchiveVersion + "（BSD）");
+}
+
+TEST(AboutDialog, TheCloseButtonClosesIt)
+{
+    MvAboutDialog dialog(nullptr);
+    const int answer = mvgui::ShowModalAndRun(dialog, [&dialog] {
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CLOSE);
+        click.SetEventObject(dialog.FindWindow(wxID_CLOSE));
+        dialog.FindWindow(wxID_CLOSE)->ProcessWindowEvent(click);
+    });
+    EXPECT_NE(answer, wxID_NONE);
+    EXPECT_FALSE(dialog.IsShown());
 }
 
 TEST(AboutDialog, EscapeClosesIt)

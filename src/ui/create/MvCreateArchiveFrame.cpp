@@ -237,7 +237,7 @@ void MvCreateArchiveFrame::BuildToolBar()
     m_toolBar->SetToolBitmapSize(kToolSize);
     m_toolBar->AddTool(ID_ADD_FILES, Text("添加文件"), MvResources::Bundle("toolbar_add1", kToolSize));
     m_toolBar->AddTool(ID_ADD_FOLDER, Text("添加文件夹"), MvResources::Bundle("toolbar_add2", kToolSize));
-    m_toolBar->AddTool(ID_REMOVE_SELECTED, Text("删除选项"), MvResources::Bundle("toolbar_del", kToolSize),
+    m_toolBar->AddTool(ID_REMOVE_SELECTED, Text("从列表中移除"), MvResources::Bundle("toolbar_del", kToolSize),
                        MvResources::Bundle("toolbar_del_disable", kToolSize));
     m_toolBar->EnableTool(ID_REMOVE_SELECTED, false);
     m_toolBar->Realize();
@@ -286,30 +286,28 @@ void MvCreateArchiveFrame::CreateMenus()
     auto* menuBar = new wxMenuBar(wxMB_DOCKABLE);
 
     m_listMenu = new wxMenu;
-    m_listMenu->Append(ID_ADD_FILES, Text("&添加文件\tctrl-O"));
-    m_listMenu->Append(ID_ADD_FOLDER, Text("&添加文件夹\tctrl-alt-O"));
-    m_listMenu->Append(ID_REMOVE_SELECTED, Text("&删除文件\tctrl-D"));
+    // Mnemonics in the Chinese way: a Latin letter in parentheses, which a
+    // Chinese input method leaves alone.
+    m_listMenu->Append(ID_ADD_FILES, Text("添加文件(&F)…\tctrl-O"));
+    m_listMenu->Append(ID_ADD_FOLDER, Text("添加文件夹(&D)…\tctrl-alt-O"));
+    m_listMenu->Append(ID_REMOVE_SELECTED, Text("从列表中移除(&R)\tctrl-D"));
     m_listMenu->AppendSeparator();
-    m_listMenu->Append(ID_SELECT_ALL, Text("&选中所有\tctrl-A"));
+    m_listMenu->Append(ID_SELECT_ALL, Text("全选(&A)\tctrl-A"));
     // Without an application menu, the platform's quit command lives here.
     m_listMenu->AppendSeparator();
-    m_listMenu->Append(wxID_EXIT, Text("&退出\tctrl-Q"));
-    menuBar->Append(m_listMenu, wxGetTranslation(Text("&列表")));
+    m_listMenu->Append(wxID_EXIT, Text("退出(&Q)\tctrl-Q"));
+    menuBar->Append(m_listMenu, Text("列表(&L)"));
 
     auto* helpMenu = new wxMenu;
-    helpMenu->Append(wxID_ABOUT, wxGetTranslation("&About"));
-    // The stock label comes from the toolkit's catalogue; where that has no
-    // Chinese text, the item says it in Chinese itself.
-    wxString preferences = wxGetStockLabel(wxID_PREFERENCES);
-    if (preferences == "&Preferences") {
-        preferences = Text("首选项(&P)");
-    }
-    helpMenu->Append(wxID_PREFERENCES, preferences);
+    helpMenu->Append(wxID_ABOUT, Text("关于 Morvel(&A)"));
+    // Not the toolkit's stock label: its catalogue says 偏好设置 where the
+    // dialog says 首选项, and one thing has one name.
+    helpMenu->Append(wxID_PREFERENCES, Text("首选项(&P)…"));
     if (!g_webSite.empty()) {
-        helpMenu->Append(ID_FEEDBACK, Text("&问题反馈\tctrl-F"));
-        helpMenu->Append(ID_HOME_PAGE, Text("&官网\tctrl-H"));
+        helpMenu->Append(ID_FEEDBACK, Text("问题反馈(&B)\tctrl-F"));
+        helpMenu->Append(ID_HOME_PAGE, Text("官网(&W)\tctrl-H"));
     }
-    menuBar->Append(helpMenu, wxGetTranslation("&Help"));
+    menuBar->Append(helpMenu, Text("帮助(&H)"));
     SetMenuBar(menuBar);
 }
 
@@ -502,7 +500,7 @@ void MvCreateArchiveFrame::OnClose(wxCloseEvent& event)
     }
     if (event.CanVeto() && m_model->GetRowCount() > 0) {
         wxMessageDialog question(nullptr, Text("还有文件没有被压缩，是否继续退出？"), Text("确认关闭"),
-                                 wxYES_NO | wxICON_QUESTION);
+                                 wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
         question.SetYesNoLabels(Text("是"), Text("否"));
         if (question.ShowModal() != wxID_YES) {
             event.Veto();
