@@ -93,7 +93,7 @@ private:
 
 QuestionAnswer ExistsQuestion(const fs::path& archive, int answer)
 {
-    return QuestionAnswer(FromUtf8("文件" + archive.string() + "已经存在\n"), FromUtf8("文件已经存在"), answer);
+    return QuestionAnswer(FromUtf8("文件“" + archive.string() + "”已经存在，是否覆盖？"), "Morvel", answer);
 }
 
 // What the window showed of one compression.
@@ -438,8 +438,8 @@ TEST_P(CompressDuplicates, AskedOnceWithBothPaths)
     const std::string lower = (m_in / "d" / "a.txt").string();
     const std::string upper = (m_in / "d" / "A.TXT").string();
     const bool lowerFirst = text.find("文件1：" + lower) != std::string::npos;
-    EXPECT_TRUE(text == "文件重复:\n文件1：" + lower + "\n文件2：" + upper ||
-                text == "文件重复:\n文件1：" + upper + "\n文件2：" + lower)
+    EXPECT_TRUE(text == "文件重复：\n文件1：" + lower + "\n文件2：" + upper ||
+                text == "文件重复：\n文件1：" + upper + "\n文件2：" + lower)
         << text;
     const fs::path archive = m_out / "新建压缩文件.zip";
     if (c.content == nullptr) {

@@ -674,12 +674,12 @@ bool MvCreateArchiveFrame::ConfirmOverwrite(const MvCompressSession& session)
     case MvCompressSession::Presence::Absent:
         return true;
     case MvCompressSession::Presence::Unknown:
-        ShowError(wxString::Format(Text("无法确定文件%s是否已经存在：%s"), shown, MvSystemErrorText(error)));
+        ShowError(wxString::Format(Text("无法确定文件“%s”是否已经存在：%s"), shown, MvSystemErrorText(error)));
         return false;
     case MvCompressSession::Presence::Present:
         break;
     }
-    wxMessageDialog question(this, wxString::Format(Text("文件%s已经存在\n"), shown), Text("文件已经存在"),
+    wxMessageDialog question(this, wxString::Format(Text("文件“%s”已经存在，是否覆盖？"), shown), "Morvel",
                              wxCENTRE | wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     question.SetYesNoLabels(Text("覆盖"), Text("取消"));
     return question.ShowModal() != wxID_NO;
@@ -813,7 +813,7 @@ void MvCreateArchiveFrame::OnDuplicateQuestion(wxThreadEvent& event)
     const auto question = event.GetPayload<MvDuplicateQuestion>();
     wxWindow* parent = m_progressDialog != nullptr ? static_cast<wxWindow*>(m_progressDialog) : this;
     wxMessageDialog dialog(parent,
-                           wxString::Format(Text("文件重复:\n文件1：%s\n文件2：%s"),
+                           wxString::Format(Text("文件重复：\n文件1：%s\n文件2：%s"),
                                             MvPathText::Display(question.newPath),
                                             MvPathText::Display(question.existingPath)),
                            Text("重复文件"), wxCENTRE | wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_INFORMATION);

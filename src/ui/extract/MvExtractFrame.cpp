@@ -331,7 +331,7 @@ void MvExtractFrame::ShowVerdict()
     }
     switch (session.GetVerdict()) {
     case Verdict::NotOpened:
-        ShowMessage(Text("文件损坏,或不被支持的格式！"));
+        ShowMessage(Text("文件损坏，或不被支持的格式！"));
         break;
     case Verdict::FileNotFound:
         ShowMessage(wxString::Format(Text("找不到文件“%s”。"), MvPathText::DisplayFileName(m_archivePath)));
@@ -345,7 +345,7 @@ void MvExtractFrame::ShowVerdict()
         break;
     case Verdict::DamagedItems:
         ShowMessage(session.PasswordWasGiven() ? Text("数据错误，可能是密码不正确。")
-                                               : Text("文件损坏,或不被支持的格式！"));
+                                               : Text("文件损坏，或不被支持的格式！"));
         break;
     case Verdict::VolumeMissing:
         ShowMessage(
