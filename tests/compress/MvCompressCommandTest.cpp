@@ -159,7 +159,7 @@ TEST(MvCompressCommandUsageTest, WrongArgumentsPrintUsage)
         {"compress", "--password", "", "zip", "out.zip", "file"},
         {"compress", "--volume-size", "0", "zip", "out.zip", "file"},
         {"compress", "--volume-size", "10x", "zip", "out.zip", "file"},
-        {"compress", "--volume-size", "1mb", "zip", "out.zip", "file"},
+        {"compress", "--volume-size", "1mx", "zip", "out.zip", "file"},
         {"compress", "--volume-size", "99999999999g", "zip", "out.zip", "file"},
         {"compress", "--volume-size"},
     };
