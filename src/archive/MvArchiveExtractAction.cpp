@@ -184,6 +184,9 @@ HRESULT MvArchiveExtractAction::GetStream(UInt32 index, ISequentialOutStream** o
         if (parents != S_OK) {
             return parents;
         }
+        if (m_delegate != nullptr) {
+            m_delegate->ItemStarted(*item);
+        }
         return BeginNonFolder(index, components, outStream);
     });
 }

@@ -7,11 +7,15 @@
 
 #include "engine/MvComTypes.h"
 
+class MvArchiveItem;
+
 class MvArchiveExtractActionDelegate {
 public:
     virtual ~MvArchiveExtractActionDelegate() = default;
     virtual HRESULT SetTotal(UInt64 /*total*/) { return S_OK; }
     virtual HRESULT SetCompleted(const UInt64* /*completed*/) { return S_OK; }
+    // A file of the archive is about to be written.
+    virtual void ItemStarted(const MvArchiveItem& /*item*/) {}
     virtual HRESULT PrepareOperation(Int32 /*askExtractMode*/) { return S_OK; }
     virtual HRESULT SetOperationResult(Int32 /*operationResult*/) { return S_OK; }
     virtual HRESULT ReportExtractResult(UInt32 /*indexType*/, UInt32 /*index*/, Int32 /*operationResult*/)

@@ -46,6 +46,10 @@ public:
     {
         return m_session.AddToCompleted(completed, m_completed, m_number);
     }
+    void ItemStarted(const MvArchiveItem& item) override
+    {
+        m_session.m_currentItem.Set(mvutf8::FromWide(item.Path()));
+    }
     HRESULT SetOperationResult(Int32 operationResult) override
     {
         m_damaged = m_damaged || IsDamagedResult(operationResult);

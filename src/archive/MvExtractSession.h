@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/MvCurrentItemName.h"
 #include "engine/MvQuestionHandOver.h"
 #include "MvArchiveExtractActionDelegate.h"
 #include "MvArchiveOpenActionDelegate.h"
@@ -82,6 +83,9 @@ public:
     // The current attempt's amounts of work; any thread.
     std::uint64_t Total() const { return m_total; }
     std::uint64_t Completed() const { return m_completed; }
+    // Any thread: the path inside the archive (UTF-8) of the file being
+    // written last, by whichever reader; empty before the first.
+    std::string CurrentItem() const { return m_currentItem.Get(); }
 
     // Any thread. The answer to DamagedItemsFound: keep the items that
     // arrived intact (the damaged ones are gone already), or remove
@@ -204,6 +208,8 @@ private:
     // Sums over the readers, which add to them; read by any thread.
     std::atomic<std::uint64_t> m_total{0};
     std::atomic<std::uint64_t> m_completed{0};
+    // The file a reader began last, for the progress display.
+    MvCurrentItemName m_currentItem;
     // Serializes the delegate's progress calls, which come from every reader.
     std::mutex m_progressLock;
 

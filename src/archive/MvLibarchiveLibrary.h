@@ -15,6 +15,7 @@
 
 // The calls Morvel makes, as members of the same names without "archive_".
 #define MV_LIBARCHIVE_FUNCTIONS(X)    \
+    X(version_string)                 \
     X(read_new)                       \
     X(read_free)                      \
     X(read_support_format_rar)        \

@@ -189,11 +189,19 @@ bool MvArchiveDestination::MakeBeside(const std::vector<std::string>& paths, MvC
     return MakeNamed(folder, stem.empty() ? std::string(kDefaultStem) : stem, format, result, error);
 }
 
+std::string MvArchiveDestination::Full(const std::string& text, const std::string& folder)
+{
+    return (!text.empty() && text.front() == '/') ? text : Join(folder, text);
+}
+
 bool MvArchiveDestination::Resolve(const std::string& text, const std::string& folder, MvCompressFormat format,
                                    std::string& result, int& error)
 {
-    const std::string full = (!text.empty() && text.front() == '/') ? text : Join(folder, text);
-    if (text.empty() || full.back() == '/') {
+    const std::string full = Full(text, folder);
+    struct stat status {};
+    // A folder typed without its trailing "/" is still the folder to write
+    // into: an archive named after it beside it is not what was asked for.
+    if (text.empty() || full.back() == '/' || (::stat(full.c_str(), &status) == 0 && S_ISDIR(status.st_mode))) {
         return MakeDefault(full, format, result, error);
     }
     result = WithExtension(full, format);

@@ -39,13 +39,16 @@ public:
     static bool MakeBeside(const std::vector<std::string>& paths, MvCompressFormat format, std::string& result,
                            int& error);
 
-    // What the destination field holds, as the archive path to write: empty (or
-    // naming a folder with a trailing "/") gets the default name in that folder,
+    // What the destination field holds, as the archive path to write: empty, or
+    // naming a folder (an existing one, or any with a trailing "/"), gets the
+    // default name in that folder,
     // a relative path is taken below folder, and the extension always follows
     // the format. Nothing is ever resolved against the working directory.
     // False, with errno in error, as for MakeDefault.
     static bool Resolve(const std::string& text, const std::string& folder, MvCompressFormat format,
                         std::string& result, int& error);
+    // The field's text as a full path: as it is when absolute, else below folder.
+    static std::string Full(const std::string& text, const std::string& folder);
 
     // Start and end (byte offsets) of the file name without its extension: from
     // after the last "/" to the last "." of the file name (to the ".tar" of a

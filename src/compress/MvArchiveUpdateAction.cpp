@@ -71,6 +71,7 @@ HRESULT MvArchiveUpdateAction::SetCompleted(const UInt64* completeValue)
         if (completeValue == nullptr || m_delegate == nullptr) {
             return S_OK;
         }
+        m_delegate->BytesDone(*completeValue, m_total);
         return m_delegate->SetProgress(Percentage(*completeValue, m_total));
     });
 }
@@ -171,6 +172,9 @@ HRESULT MvArchiveUpdateAction::GetStream(UInt32 index, ISequentialInStream** inS
         if (item.IsDirectory() || item.IsLink()) {
             *inStream = nullptr;
             return S_OK;
+        }
+        if (m_delegate != nullptr) {
+            m_delegate->ItemStarted(item.ArchiveName());
         }
         return OpenSource(item.Path(), inStream);
     });

@@ -267,6 +267,17 @@ HRESULT MvCompressSession::SetProgress(double percent)
     return S_OK;
 }
 
+void MvCompressSession::BytesDone(UInt64 completed, UInt64 total)
+{
+    m_totalBytes = total;
+    m_completedBytes = completed;
+}
+
+void MvCompressSession::ItemStarted(const std::string& archiveName)
+{
+    m_currentItem.Set(archiveName);
+}
+
 // ---- The verdict -----------------------------------------------------------
 
 void MvCompressSession::Judge(HRESULT result)

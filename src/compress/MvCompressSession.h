@@ -6,11 +6,12 @@
 //
 // Run works on the calling thread and returns when everything is over; the
 // delegate is called on that thread. Cancel, the answers to the duplicate
-// question and Percentage may be called from any thread meanwhile; everything
+// question, Percentage and the progress figures may be called from any thread meanwhile; everything
 // else only before Run or after it returned.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "MvDuplicateAnswer.h"
 #include "MvFileItemCollection.h"
 #include "engine/MvComRef.h"
+#include "engine/MvCurrentItemName.h"
 #include "engine/MvQuestionHandOver.h"
 
 class MvArchiveUpdate;
@@ -93,6 +95,12 @@ public:
     void RefuseDuplicate();
     // Any thread: the last percentage the library reported.
     double Percentage() const { return m_percentage; }
+    // Any thread: the bytes read so far and in all, as last reported.
+    std::uint64_t CompletedBytes() const { return m_completedBytes; }
+    std::uint64_t TotalBytes() const { return m_totalBytes; }
+    // Any thread: the name in the archive (UTF-8) of the item being read;
+    // empty before the first.
+    std::string CurrentItem() const { return m_currentItem.Get(); }
 
     const std::string& Destination() const { return m_destination; }
 
@@ -117,6 +125,8 @@ private:
                                    const std::string& archiveName) override;
     // The library's progress, on the thread of Run.
     HRESULT SetProgress(double percent) override;
+    void BytesDone(UInt64 completed, UInt64 total) override;
+    void ItemStarted(const std::string& archiveName) override;
 
     bool List();
     void Compress();
@@ -142,6 +152,10 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     // Written on the thread of Run, read by any.
     std::atomic<double> m_percentage{0.0};
+    std::atomic<std::uint64_t> m_completedBytes{0};
+    std::atomic<std::uint64_t> m_totalBytes{0};
+    // Written on the thread of Run, read by any; guarded inside.
+    MvCurrentItemName m_currentItem;
 
     // The running thread's own; read by others only after Run has returned.
     Verdict m_verdict = Verdict::NotRun;

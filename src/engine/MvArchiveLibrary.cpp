@@ -1,5 +1,7 @@
 #include "MvArchiveLibrary.h"
 
+#include <cstdio>
+
 #include <dlfcn.h>
 #include <link.h>
 
@@ -9,6 +11,7 @@
 
 namespace {
 constexpr PROPID kModulePropInterfaceType = 0;
+constexpr PROPID kModulePropVersion = 1;
 
 template <class Function>
 Function LookUp(void* handle, const char* name)
@@ -44,8 +47,30 @@ UInt32 MvArchiveLibrary::InterfaceTypeOf(void* handle)
     return value.ulVal;
 }
 
+UInt32 MvArchiveLibrary::VersionOf(void* handle)
+{
+    const auto getModuleProp = LookUp<MvGetModulePropFunc>(handle, "GetModuleProp");
+    MvPropVariant value;
+    if (getModuleProp == nullptr || getModuleProp(kModulePropVersion, &value) != S_OK || value.vt != VT_UI4) {
+        return 0;
+    }
+    return value.ulVal;
+}
+
+std::string MvArchiveLibrary::VersionText() const
+{
+    if (m_version == 0) {
+        return std::string();
+    }
+    // Major in the upper half, minor in the lower, as 7-Zip writes it: 26.02.
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%02u", m_version >> 16, m_version & 0xFFFFu);
+    return text;
+}
+
 void MvArchiveLibrary::Reset()
 {
+    m_version = 0;
     m_formats.clear();
     m_handle = nullptr;
     m_folder.clear();
@@ -81,6 +106,7 @@ void MvArchiveLibrary::Load(const std::string& path)
     }
     m_handle = handle;
     m_folder = LoadedFolder(handle);
+    m_version = VersionOf(handle);
     UInt32 count = 0;
     m_getNumberOfFormats(&count);
     m_formats.reserve(count);

@@ -36,14 +36,21 @@ public:
     MvGetHandlerProperty2Func HandlerPropertyFunction() const { return m_getHandlerProperty2; }
     MvGetIsArcFunc IsArcFunction() const { return m_getIsArc; }
 
+    // The library's own version ("26.02"); empty when it does not tell
+    // (older builds lack the export).
+    std::string VersionText() const;
+
     // 0: tables without destructor slots, 1: with them (older builds lack the export).
     static UInt32 InterfaceTypeOf(void* handle);
+    // Major << 16 | minor, or 0 when the library does not tell.
+    static UInt32 VersionOf(void* handle);
 
 private:
     void Reset();
 
     void* m_handle = nullptr;
     std::string m_folder;
+    UInt32 m_version = 0;
     MvCreateObjectFunc m_createObject = nullptr;
     MvGetHandlerProperty2Func m_getHandlerProperty2 = nullptr;
     MvGetNumberOfFormatsFunc m_getNumberOfFormats = nullptr;

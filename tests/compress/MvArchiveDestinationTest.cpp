@@ -133,8 +133,10 @@ TEST(ArchiveDestination, TypedPathNeverLandsInTheWorkingDirectory)
     mvtest::TempDir folder;
     const std::string base = folder.Path().string();
     mvtest::WriteFile(folder / (kStem + ".7z"), "x");
+    boost::filesystem::create_directories(folder / "existing");
+    boost::filesystem::create_directories(folder / "box.zip");
     const struct {
-        const char* text;
+        std::string text;
         MvCompressFormat format;
         std::string expected;
     } cases[] = {
@@ -143,6 +145,11 @@ TEST(ArchiveDestination, TypedPathNeverLandsInTheWorkingDirectory)
         {"a.zip", SevenZip, base + "/a.7z"},
         {"sub/a", Zip, base + "/sub/a.zip"},
         {"/abs/a.tar", Zip, "/abs/a.zip"},
+        // An existing folder, typed without a trailing "/", gets the default name inside it.
+        {"existing", Zip, base + "/existing/" + kStem + ".zip"},
+        {base + "/existing", SevenZip, base + "/existing/" + kStem + ".7z"},
+        {"box.zip", Zip, base + "/box.zip/" + kStem + ".zip"},
+        {"missing", Zip, base + "/missing.zip"},
     };
     for (const auto& c : cases) {
         std::string result;

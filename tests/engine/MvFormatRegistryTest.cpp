@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -132,6 +133,17 @@ TEST(FormatRegistryTest, LibraryListsTheFormatsThisProgramUsesInItsOwnOrder)
         EXPECT_EQ(FormatAt(i).Index(), i);
         EXPECT_TRUE(names.insert(FormatAt(i).Name()).second) << "twice: " << i;
     }
+}
+
+// The library tells its own version, the one the 7z command of the same
+// package prints.
+TEST(FormatRegistryTest, LibraryVersionIsTheCommandsVersion)
+{
+    const mvtest::CommandResult sevenZip = mvtest::Run({"7z"});
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(sevenZip.output, found, std::regex("7-Zip(?: \\[[0-9]+\\])? ([0-9]+\\.[0-9]+)")))
+        << sevenZip.output;
+    EXPECT_EQ(MvArchiveEngine::Instance().Library().VersionText(), found[1].str());
 }
 
 TEST(FormatRegistryTest, SignaturesOfSingleAndMultiSignatureFormats)

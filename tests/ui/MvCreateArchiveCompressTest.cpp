@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
@@ -92,7 +93,7 @@ private:
 
 QuestionAnswer ExistsQuestion(const fs::path& archive, int answer)
 {
-    return QuestionAnswer(FromUtf8("文件" + archive.string() + "已经存在\n"), FromUtf8("文件已经存在"), answer);
+    return QuestionAnswer(FromUtf8("文件“" + archive.string() + "”已经存在，是否覆盖？"), "Morvel", answer);
 }
 
 // What the window showed of one compression.
@@ -103,7 +104,7 @@ struct Watch {
     bool dialogOpenAtEnd = false;
     int valueAtEnd = -1;
     int gaugeAtEnd = -1;
-    wxString labelAtEnd;
+    wxString titleAtEnd;
 };
 
 std::vector<std::string> Entries(const fs::path& folder)
@@ -174,7 +175,7 @@ protected:
                 wxTheApp->ProcessPendingEvents();
                 watch.valueAtEnd = dialog->GetValue();
                 watch.gaugeAtEnd = dialog->Gauge()->GetValue();
-                watch.labelAtEnd = dialog->Label()->GetLabel();
+                watch.titleAtEnd = dialog->GetTitle();
             }
             event.Skip();
         };
@@ -194,9 +195,7 @@ protected:
     bool CommandsEnabled() const
     {
         wxMenuBar* bar = m_frame->GetMenuBar();
-        return m_frame->CompressButton()->IsEnabled() &&
-               m_frame->GetToolBar()->GetToolEnabled(Frame::ID_REMOVE_SELECTED) &&
-               bar->IsEnabled(Frame::ID_REMOVE_SELECTED) && bar->IsEnabled(Frame::ID_SELECT_ALL);
+        return m_frame->CompressButton()->IsEnabled() && bar->IsEnabled(Frame::ID_SELECT_ALL);
     }
     bool CommandsDisabled() const
     {
@@ -298,7 +297,7 @@ TEST_P(CompressTree, ArchiveHoldsTheTreeAndTheWindowIsReadyForTheNext)
     EXPECT_TRUE(watch.dialogOpenAtEnd);
     EXPECT_EQ(watch.valueAtEnd, 100);
     EXPECT_EQ(watch.gaugeAtEnd, 100);
-    EXPECT_EQ(ToUtf8(watch.labelAtEnd), archive.filename().string());
+    EXPECT_EQ(ToUtf8(watch.titleAtEnd), "正在压缩“" + archive.filename().string() + "”");
     ExpectNoTemporaryFiles();
 }
 
@@ -439,8 +438,8 @@ TEST_P(CompressDuplicates, AskedOnceWithBothPaths)
     const std::string lower = (m_in / "d" / "a.txt").string();
     const std::string upper = (m_in / "d" / "A.TXT").string();
     const bool lowerFirst = text.find("文件1：" + lower) != std::string::npos;
-    EXPECT_TRUE(text == "文件重复:\n文件1：" + lower + "\n文件2：" + upper ||
-                text == "文件重复:\n文件1：" + upper + "\n文件2：" + lower)
+    EXPECT_TRUE(text == "文件重复：\n文件1：" + lower + "\n文件2：" + upper ||
+                text == "文件重复：\n文件1：" + upper + "\n文件2：" + lower)
         << text;
     const fs::path archive = m_out / "新建压缩文件.zip";
     if (c.content == nullptr) {
@@ -488,7 +487,7 @@ TEST_F(CompressFromWindow, ForcedCloseWhileADuplicateQuestionWaitsRefusesIt)
     EXPECT_TRUE(Entries(m_out.Path()).empty());
 }
 
-enum class CancelBy { CloseButton, TitleBarBox };
+enum class CancelBy { CloseButton, TitleBarBox, Escape };
 
 class CompressCancel : public CompressFromWindow, public testing::WithParamInterface<CancelBy> {};
 
@@ -509,6 +508,8 @@ TEST_P(CompressCancel, StopsAtTheNextProgressCallAndLeavesTheOldArchive)
                               wxCommandEvent click(wxEVT_BUTTON, wxID_CLOSE);
                               click.SetEventObject(dialog);
                               dialog->GetEventHandler()->ProcessEvent(click);
+                          } else if (by == CancelBy::Escape) {
+                              mvgui::PressEscape(*dialog->Panel()->Gauge());
                           } else {
                               dialog->Close(false);
                           }
@@ -523,10 +524,65 @@ TEST_P(CompressCancel, StopsAtTheNextProgressCallAndLeavesTheOldArchive)
     EXPECT_EQ(m_frame->Model()->GetRowCount(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, CompressCancel, testing::Values(CancelBy::CloseButton, CancelBy::TitleBarBox),
+INSTANTIATE_TEST_SUITE_P(Ways, CompressCancel,
+                         testing::Values(CancelBy::CloseButton, CancelBy::TitleBarBox, CancelBy::Escape),
                          [](const testing::TestParamInfo<CancelBy>& info) {
-                             return info.param == CancelBy::CloseButton ? "CloseButton" : "TitleBarBox";
+                             switch (info.param) {
+                             case CancelBy::CloseButton:
+                                 return "CloseButton";
+                             case CancelBy::TitleBarBox:
+                                 return "TitleBarBox";
+                             default:
+                                 return "Escape";
+                             }
                          });
+
+// The library's progress held back on the worker, so that the run lasts
+// long enough for its speed and time left to be told.
+class SlowedFrame : public MvCreateArchiveFrame {
+protected:
+    void ProgressChanged(MvCompressSession& session) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        MvCreateArchiveFrame::ProgressChanged(session);
+    }
+};
+
+TEST_F(CompressFromWindow, ProgressTellsTheItemTheSpeedAndTheTimeLeft)
+{
+    mvtest::MustRun({"sh", "-c", "head -c 48000000 /dev/urandom > '" + (m_in / "big.bin").string() + "'"});
+    Open<SlowedFrame>();
+    Add({m_in / "big.bin"});
+    SetField(m_out / "a.zip");
+    std::string title;
+    std::string item;
+    std::string status;
+    int gauge = -1;
+    bool tooltip = false;
+    MV_EXPECT_NO_DIALOG(Press([&](MvCompressProgressDialog* dialog) {
+        title = ToUtf8(dialog->GetTitle());
+        tooltip = ToUtf8(dialog->Panel()->CancelButton()->GetToolTipText()) == "取消";
+        // Until the time left can be told, then the dialog is read and the run cancelled.
+        mvgui::RunEventsUntil(
+            [&] {
+                status = ToUtf8(dialog->StatusLabel()->GetLabel());
+                return status.find("剩余约") != std::string::npos;
+            },
+            std::chrono::seconds(30));
+        item = ToUtf8(dialog->ItemLabel()->GetLabel());
+        gauge = dialog->Gauge()->GetValue();
+        mvgui::PressEscape(*dialog);
+    }));
+    EXPECT_EQ(title, "正在压缩“a.zip”");
+    EXPECT_TRUE(tooltip);
+    EXPECT_EQ(item, "big.bin");
+    EXPECT_TRUE(std::regex_match(status, std::regex(std::to_string(gauge) + "%  ·  [0-9.]+(?: |\xc2\xa0)[kMG]B/s  ·  "
+                                                    "剩余约 [0-9]+ (秒|分( [0-9]+ 秒)?|小时( [0-9]+ 分)?)")))
+        << status;
+    // Cancelled: nothing written.
+    EXPECT_TRUE(Entries(m_out.Path()).empty());
+    EXPECT_EQ(m_frame->Model()->GetRowCount(), 1u);
+}
 
 TEST_F(CompressFromWindow, SourceGoneDuringTheRunIsNamedAndTheOldArchiveKept)
 {

@@ -100,14 +100,32 @@ TEST_F(FileListModel, SameNameIsPutToTheUserAndAnsweredBothWays)
     EXPECT_EQ(m_model->GetItems()[0].m_size, 14u);
 }
 
-TEST_F(FileListModel, SamePathTwiceAsksWithThePathOnBothLines)
+// The very same path again is already there: no question, no change.
+TEST_F(FileListModel, SamePathTwiceIsAlreadyListed)
 {
     const fs::path file = m_root / "same.txt";
+    const fs::path folder = m_root / "项目资料";
     mvtest::WriteFile(file, "x");
-    Add(file);
-    wxTEST_DIALOG(EXPECT_EQ(Add(file), AddResult::Kept),
-                  SameNameQuestion(file.string(), file.string(), "same.txt", wxID_NO));
-    EXPECT_EQ(m_model->GetCount(), 1u);
+    fs::create_directories(folder);
+    MV_EXPECT_NO_DIALOG({
+        Add(file);
+        Add(folder);
+        EXPECT_EQ(Add(file), AddResult::AlreadyListed);
+        EXPECT_EQ(Add(folder), AddResult::AlreadyListed);
+    });
+    EXPECT_EQ(RowNames(*m_model), (std::vector<std::string>{"same.txt", "项目资料"}));
+}
+
+// The question says what is listed under the name: a folder here.
+TEST_F(FileListModel, SameNameQuestionNamesTheListedKind)
+{
+    fs::create_directories(m_root / "a" / "项目资料");
+    mvtest::WriteFile(m_root / "b" / "项目资料", "a file of that name");
+    Add(m_root / "a" / "项目资料");
+    wxTEST_DIALOG(EXPECT_EQ(Add(m_root / "b" / "项目资料"), AddResult::Kept),
+                  SameNameQuestion((m_root / "a" / "项目资料").string(), (m_root / "b" / "项目资料").string(),
+                                   "项目资料", wxID_NO, true));
+    EXPECT_TRUE(m_model->GetItems()[0].m_isDir);
 }
 
 TEST_F(FileListModel, FolderReplacingAFileBecomesAFolderRow)
@@ -152,11 +170,10 @@ TEST_F(FileListModel, NamesThatAreNotUtf8AreComparedByTheirBytes)
     MV_EXPECT_NO_DIALOG(EXPECT_EQ(Add(m_root / "a" / "n_\xff"), AddResult::Added));
     EXPECT_EQ(m_model->FindByName("n_\xff"), 1);
     EXPECT_EQ(m_model->FindByName("N_\xFE"), 0);
-    const wxString question = FromUtf8("原文件：") + MvPathText::Display((m_root / "a" / "n_\xfe").string()) +
-                              FromUtf8("\n\n新文件：") + MvPathText::Display((m_root / "b" / "N_\xfe").string());
-    const wxString caption = FromUtf8("文件") + MvPathText::Display("N_\xfe") + FromUtf8("已经存在");
     wxTEST_DIALOG(EXPECT_EQ(Add(m_root / "b" / "N_\xfe"), AddResult::Kept),
-                  mvgui::QuestionAnswer(question, caption, wxID_NO));
+                  SameNameQuestion(ToUtf8(MvPathText::Display((m_root / "a" / "n_\xfe").string())),
+                                   ToUtf8(MvPathText::Display((m_root / "b" / "N_\xfe").string())),
+                                   ToUtf8(MvPathText::Display("N_\xfe")), wxID_NO));
     EXPECT_EQ(m_model->GetRowCount(), 2u);
 }
 
@@ -221,21 +238,25 @@ TEST_F(FileListModel, SortingOrdersTheScreenByShownTextsAndLeavesTheListOrder)
     mvtest::WriteFile(m_root / "b.txt", std::string(900, 'x'));
     mvtest::WriteFile(m_root / "a.txt", std::string(2000, 'x'));
     mvtest::WriteFile(m_root / "d.txt", std::string(2000, 'y'));
+    mvtest::WriteFile(m_root / "e.txt", std::string(15000, 'z'));
     fs::create_directories(m_root / "c");
-    for (const char* name : {"b.txt", "a.txt", "c", "d.txt"}) {
+    fs::create_directories(m_root / "0dir");
+    for (const char* name : {"b.txt", "a.txt", "c", "d.txt", "e.txt", "0dir"}) {
         Add(m_root / name);
     }
-    const std::vector<std::string> listOrder{"b.txt", "a.txt", "c", "d.txt"};
+    const std::vector<std::string> listOrder{"b.txt", "a.txt", "c", "d.txt", "e.txt", "0dir"};
     const struct {
         int column;
         bool ascending;
         std::vector<std::string> screen;
     } cases[] = {
-        {0, true, {"a.txt", "b.txt", "c", "d.txt"}},
-        {0, false, {"d.txt", "c", "b.txt", "a.txt"}},
-        // Sizes order as texts ("2.0 kB" before "900 bytes"), a folder's
-        // empty text first, equal texts in the order of adding.
-        {1, true, {"c", "a.txt", "d.txt", "b.txt"}},
+        {0, true, {"0dir", "a.txt", "b.txt", "c", "d.txt", "e.txt"}},
+        {0, false, {"e.txt", "d.txt", "c", "b.txt", "a.txt", "0dir"}},
+        // Sizes order by bytes (900 before 2,000 before 15,000, whatever the
+        // texts), equal sizes in the order of adding, the folders after the
+        // files by name in both directions.
+        {1, true, {"b.txt", "a.txt", "d.txt", "e.txt", "0dir", "c"}},
+        {1, false, {"e.txt", "a.txt", "d.txt", "b.txt", "0dir", "c"}},
         {-1, true, listOrder},
     };
     for (const auto& c : cases) {
@@ -248,10 +269,10 @@ TEST_F(FileListModel, SortingOrdersTheScreenByShownTextsAndLeavesTheListOrder)
     // Removing by screen position removes the rows shown there.
     m_model->SortBy(0, true);
     wxDataViewItemArray selection;
-    selection.push_back(m_model->GetItem(0));  // a.txt on the screen
+    selection.push_back(m_model->GetItem(1));  // a.txt on the screen
     m_model->RemoveItems(selection);
-    EXPECT_EQ(RowNames(*m_model), (std::vector<std::string>{"b.txt", "c", "d.txt"}));
-    EXPECT_EQ(ScreenNames(*m_model), (std::vector<std::string>{"b.txt", "c", "d.txt"}));
+    EXPECT_EQ(RowNames(*m_model), (std::vector<std::string>{"b.txt", "c", "d.txt", "e.txt", "0dir"}));
+    EXPECT_EQ(ScreenNames(*m_model), (std::vector<std::string>{"0dir", "b.txt", "c", "d.txt", "e.txt"}));
 }
 
 }  // namespace

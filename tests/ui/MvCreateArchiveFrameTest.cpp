@@ -1,6 +1,7 @@
 // The create-archive window as a user meets it: the proposed destination, the
 // format and extension in step, Browse, the list commands and drops, closing
 // with and without rows, the menus, and the two dialogs of the Help menu.
+#include <regex>
 #include <string>
 
 #include <sys/stat.h>
@@ -152,15 +153,43 @@ protected:
     bool CommandsEnabled(bool expected)
     {
         wxMenuBar* bar = m_frame->GetMenuBar();
-        const bool all[] = {m_frame->CompressButton()->IsEnabled(),
-                            m_frame->GetToolBar()->GetToolEnabled(Frame::ID_REMOVE_SELECTED),
-                            bar->IsEnabled(Frame::ID_REMOVE_SELECTED), bar->IsEnabled(Frame::ID_SELECT_ALL)};
+        const bool all[] = {m_frame->CompressButton()->IsEnabled(), bar->IsEnabled(Frame::ID_SELECT_ALL)};
         for (bool enabled : all) {
             if (enabled != expected) {
                 return false;
             }
         }
         return true;
+    }
+
+    // Whether the remove command is offered, in the tool bar and the menu alike.
+    bool RemoveEnabled() const
+    {
+        const bool tool = m_frame->GetToolBar()->GetToolEnabled(Frame::ID_REMOVE_SELECTED);
+        EXPECT_EQ(tool, m_frame->GetMenuBar()->IsEnabled(Frame::ID_REMOVE_SELECTED));
+        return tool;
+    }
+
+    // Selects the rows at these screen positions as a click does: the list
+    // tells the window its selection changed.
+    void SelectRows(const std::vector<unsigned int>& rows)
+    {
+        wxDataViewCtrl* list = m_frame->FileList();
+        list->UnselectAll();
+        for (unsigned int row : rows) {
+            list->Select(m_frame->Model()->GetItem(row));
+        }
+        wxDataViewEvent changed(wxEVT_DATAVIEW_SELECTION_CHANGED, list, wxDataViewItem());
+        list->ProcessWindowEvent(changed);
+    }
+
+    // A key as the toolkit hands it to the control that has the focus.
+    static void PressKey(wxWindow& target, int key)
+    {
+        wxKeyEvent press(wxEVT_CHAR_HOOK);
+        press.m_keyCode = key;
+        press.SetEventObject(&target);
+        target.ProcessWindowEvent(press);
     }
 
     mvtest::TempDir m_root;
@@ -185,7 +214,7 @@ TEST_F(CreateArchiveFrame, IsBuiltAsTheUserSeesIt)
 
     wxToolBarBase* tools = frame->GetToolBar();
     const std::pair<int, const char*> expectedTools[] = {
-        {Frame::ID_ADD_FILES, "添加文件"}, {Frame::ID_ADD_FOLDER, "添加文件夹"}, {Frame::ID_REMOVE_SELECTED, "删除选项"}};
+        {Frame::ID_ADD_FILES, "添加文件"}, {Frame::ID_ADD_FOLDER, "添加文件夹"}, {Frame::ID_REMOVE_SELECTED, "从列表中移除"}};
     for (const auto& expected : expectedTools) {
         const wxToolBarToolBase* tool = tools->FindById(expected.first);
         ASSERT_NE(tool, nullptr);
@@ -304,10 +333,101 @@ TEST_F(CreateArchiveFrame, CommandsNeedRows)
     AddQuietly({File("one.txt"), File("two.txt")});
     EXPECT_TRUE(CommandsEnabled(true));
 
-    m_frame->FileList()->SelectAll();
+    EXPECT_FALSE(RemoveEnabled()) << "nothing is selected";
+    EXPECT_TRUE(m_frame->ProcessCommand(Frame::ID_SELECT_ALL));
+    EXPECT_TRUE(RemoveEnabled());
     EXPECT_TRUE(m_frame->ProcessCommand(Frame::ID_REMOVE_SELECTED));
     EXPECT_EQ(m_frame->Model()->GetCount(), 0u);
     EXPECT_TRUE(CommandsEnabled(false));
+    EXPECT_FALSE(RemoveEnabled());
+}
+
+TEST_F(CreateArchiveFrame, RemoveFollowsTheSelection)
+{
+    Open();
+    AddQuietly({File("r0"), File("r1")});
+    EXPECT_FALSE(RemoveEnabled());
+    SelectRows({1});
+    EXPECT_TRUE(RemoveEnabled());
+    SelectRows({});
+    EXPECT_FALSE(RemoveEnabled());
+}
+
+TEST_F(CreateArchiveFrame, DeleteRemovesTheSelectedRowsOnlyFromTheList)
+{
+    Open();
+    AddQuietly({File("r0"), File("r1"), File("r2"), File("r3")});
+    SelectRows({0, 2});
+    PressKey(*m_frame->FileList(), WXK_DELETE);
+    EXPECT_EQ(RowNames(*m_frame->Model()), (std::vector<std::string>{"r1", "r3"}));
+    EXPECT_FALSE(RemoveEnabled());
+    EXPECT_TRUE(fs::exists(m_files / "r0")) << "the file itself stays";
+    // With nothing selected, Delete does nothing.
+    PressKey(*m_frame->FileList(), WXK_DELETE);
+    EXPECT_EQ(m_frame->Model()->GetCount(), 2u);
+}
+
+TEST_F(CreateArchiveFrame, SamePathAgainAsksNothingAndAddsNothing)
+{
+    Open();
+    fs::create_directories(m_files / "项目资料");
+    AddQuietly({m_files / "项目资料", File("a.txt")});
+    AddQuietly({m_files / "项目资料", m_files / "a.txt"});
+    EXPECT_EQ(RowNames(*m_frame->Model()), (std::vector<std::string>{"项目资料", "a.txt"}));
+}
+
+TEST_F(CreateArchiveFrame, EnterInThePathFieldCompresses)
+{
+    Open(0);
+    AddQuietly({File("payload.txt", "payload")});
+    m_frame->PathText()->ChangeValue(FromUtf8((m_root / "entered.zip").string()));
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, m_frame->PathText()->GetId());
+    enter.SetEventObject(m_frame->PathText());
+    MV_EXPECT_NO_DIALOG(m_frame->PathText()->ProcessWindowEvent(enter));
+    ASSERT_TRUE(fs::is_regular_file(m_root / "entered.zip"));
+    const mvtest::CommandResult listed = mvtest::RunPython(
+        "import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).namelist())", {(m_root / "entered.zip").string()});
+    EXPECT_EQ(listed.output, "['payload.txt']\n");
+    EXPECT_EQ(m_frame->Model()->GetCount(), 0u);
+
+    // With no rows, Enter writes nothing.
+    m_frame->PathText()->ChangeValue(FromUtf8((m_root / "nothing.zip").string()));
+    MV_EXPECT_NO_DIALOG(m_frame->PathText()->ProcessWindowEvent(enter));
+    EXPECT_FALSE(fs::exists(m_root / "nothing.zip"));
+}
+
+// What was typed decides where the archive goes and in which format.
+TEST_F(CreateArchiveFrame, TypedFolderAndTypedExtensionAreFollowed)
+{
+    Open(0);
+    fs::create_directories(m_root / "target");
+    fs::create_directories(m_root / "box.7z");
+    const struct {
+        std::string field;
+        MvCompressFormat format;
+        std::string written;
+    } cases[] = {
+        // An existing folder gets the default name inside it.
+        {(m_root / "target").string(), MvCompressFormat::Zip, (m_root / "target" / (kStem + ".zip")).string()},
+        // The other format's extension chooses that format.
+        {(m_root / "x.7z").string(), MvCompressFormat::SevenZip, (m_root / "x.7z").string()},
+        {(m_root / "y.ZIP").string(), MvCompressFormat::Zip, (m_root / "y.zip").string()},
+        // A folder whose name looks like an archive's is still a folder.
+        {(m_root / "box.7z").string(), MvCompressFormat::Zip, (m_root / "box.7z" / (kStem + ".zip")).string()},
+    };
+    for (const auto& c : cases) {
+        AddQuietly({File("payload.txt")});
+        m_frame->PathText()->ChangeValue(FromUtf8(c.field));
+        MV_EXPECT_NO_DIALOG(Click(m_frame->CompressButton()));
+        EXPECT_EQ(m_frame->GetFormat(), c.format) << c.field;
+        ASSERT_TRUE(fs::is_regular_file(c.written)) << c.field;
+        // The archive's signature, as any reader finds it.
+        const std::string start = mvtest::ReadFile(c.written).substr(0, 4);
+        EXPECT_EQ(start, c.format == MvCompressFormat::Zip ? std::string("PK\x03\x04") : std::string("7z\xbc\xaf"))
+            << c.field;
+        // Back to ZIP for the next case.
+        ChooseFormat(0);
+    }
 }
 
 TEST_F(CreateArchiveFrame, RemoveAndSelectAllWorkOnTheControlsSelection)
@@ -315,8 +435,7 @@ TEST_F(CreateArchiveFrame, RemoveAndSelectAllWorkOnTheControlsSelection)
     Open();
     AddQuietly({File("r0"), File("r1"), File("r2"), File("r3")});
     wxDataViewCtrl* list = m_frame->FileList();
-    list->Select(m_frame->Model()->GetItem(3));
-    list->Select(m_frame->Model()->GetItem(0));
+    SelectRows({3, 0});
     EXPECT_TRUE(m_frame->ProcessCommand(Frame::ID_REMOVE_SELECTED));
     EXPECT_EQ(RowNames(*m_frame->Model()), (std::vector<std::string>{"r1", "r2"}));
 
@@ -489,7 +608,7 @@ TEST_F(CreateArchiveFrame, ClosingWithRowsAsksAndNoKeepsTheWindow)
     m_frame = nullptr;
 }
 
-TEST_F(CreateArchiveFrame, TheCloseQuestionHasChineseButtons)
+TEST_F(CreateArchiveFrame, TheCloseQuestionHasChineseButtonsAndKeepsTheWindowByDefault)
 {
     Open();
     AddQuietly({File("kept.txt")});
@@ -499,6 +618,8 @@ TEST_F(CreateArchiveFrame, TheCloseQuestionHasChineseButtons)
         {
             EXPECT_EQ(ToUtf8(dialog->GetYesLabel()), "是");
             EXPECT_EQ(ToUtf8(dialog->GetNoLabel()), "否");
+            // Enter answers 否: the window stays.
+            EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxNO_DEFAULT);
             return wxID_NO;
         }
     };
@@ -510,31 +631,37 @@ TEST_F(CreateArchiveFrame, MenusCarryTheirLabelsAndAccelerators)
     Frame* frame = Open();
     wxMenuBar* bar = frame->GetMenuBar();
     ASSERT_EQ(bar->GetMenuCount(), 2u);
-    EXPECT_EQ(ToUtf8(bar->GetMenuLabelText(0)), "列表");
+    // Alt plus a Latin letter opens each menu, as a Chinese input method leaves it alone.
+    EXPECT_EQ(ToUtf8(bar->GetMenuLabel(0)), "列表(&L)");
+    EXPECT_EQ(ToUtf8(bar->GetMenuLabel(1)), "帮助(&H)");
     const struct {
         int id;
         const char* text;
         int flags;
         int key;
     } items[] = {
-        {Frame::ID_ADD_FILES, "添加文件", wxACCEL_CTRL, 'O'},
-        {Frame::ID_ADD_FOLDER, "添加文件夹", wxACCEL_CTRL | wxACCEL_ALT, 'O'},
-        {Frame::ID_REMOVE_SELECTED, "删除文件", wxACCEL_CTRL, 'D'},
-        {Frame::ID_SELECT_ALL, "选中所有", wxACCEL_CTRL, 'A'},
-        {wxID_EXIT, "退出", wxACCEL_CTRL, 'Q'},
+        {Frame::ID_ADD_FILES, "添加文件(&F)…", wxACCEL_CTRL, 'O'},
+        {Frame::ID_ADD_FOLDER, "添加文件夹(&D)…", wxACCEL_CTRL | wxACCEL_ALT, 'O'},
+        {Frame::ID_REMOVE_SELECTED, "从列表中移除(&R)", wxACCEL_CTRL, 'D'},
+        {Frame::ID_SELECT_ALL, "全选(&A)", wxACCEL_CTRL, 'A'},
+        {wxID_EXIT, "退出(&Q)", wxACCEL_CTRL, 'Q'},
+        {wxID_PREFERENCES, "首选项(&P)…", 0, 0},
+        {wxID_ABOUT, "关于 Morvel(&A)", 0, 0},
     };
     for (const auto& item : items) {
         const wxMenuItem* found = bar->FindItem(item.id);
         ASSERT_NE(found, nullptr) << item.text;
-        EXPECT_EQ(ToUtf8(found->GetItemLabelText()), item.text);
+        const std::string label = ToUtf8(found->GetItemLabel());
+        EXPECT_EQ(label.substr(0, label.find('\t')), item.text);
         std::unique_ptr<wxAcceleratorEntry> accel(found->GetAccel());
+        if (item.key == 0) {
+            EXPECT_EQ(accel, nullptr) << item.text;
+            continue;
+        }
         ASSERT_NE(accel, nullptr) << item.text;
         EXPECT_EQ(accel->GetFlags(), item.flags) << item.text;
         EXPECT_EQ(accel->GetKeyCode(), item.key) << item.text;
     }
-    EXPECT_NE(bar->FindItem(wxID_ABOUT), nullptr);
-    EXPECT_NE(bar->FindItem(wxID_PREFERENCES), nullptr);
-    EXPECT_FALSE(bar->FindItem(wxID_PREFERENCES)->GetItemLabelText().empty());
     // No web site is configured in this build: no feedback or home-page items.
     if (Frame::GetWebSite().empty()) {
         EXPECT_EQ(bar->FindItem(Frame::ID_FEEDBACK), nullptr);
@@ -559,8 +686,8 @@ TEST_F(CreateArchiveFrame, WebSiteItemsOpenItsPagesWhenOneIsSet)
     Frame* frame = Open();
     EXPECT_TRUE(frame->ProcessCommand(Frame::ID_FEEDBACK));
     EXPECT_TRUE(frame->ProcessCommand(Frame::ID_HOME_PAGE));
-    EXPECT_EQ(ToUtf8(frame->GetMenuBar()->FindItem(Frame::ID_FEEDBACK)->GetItemLabelText()), "问题反馈");
-    EXPECT_EQ(ToUtf8(frame->GetMenuBar()->FindItem(Frame::ID_HOME_PAGE)->GetItemLabelText()), "官网");
+    EXPECT_EQ(ToUtf8(frame->GetMenuBar()->FindItem(Frame::ID_FEEDBACK)->GetItemLabel()), "问题反馈(&B)\tctrl-F");
+    EXPECT_EQ(ToUtf8(frame->GetMenuBar()->FindItem(Frame::ID_HOME_PAGE)->GetItemLabel()), "官网(&W)\tctrl-H");
     EXPECT_EQ(opened, (std::vector<wxString>{"https://morvel.example/comment/", "https://morvel.example/"}));
     Frame::SetWebSite(previous);
     g_openedUrls = nullptr;
@@ -605,9 +732,14 @@ class AboutAnswer : public wxExpectModalBase<MvAboutDialog, AboutAnswer> {
 protected:
     int OnInvoked(MvAboutDialog* dialog) const override
     {
-        EXPECT_EQ(dialog->GetTitle(), "");
+        EXPECT_EQ(ToUtf8(dialog->GetTitle()), "关于 Morvel");
         EXPECT_TRUE(dialog->HasFlag(wxCAPTION) && dialog->HasFlag(wxCLOSE_BOX)) << "no close control";
-        EXPECT_EQ(dialog->GetSize(), wxSize(400, 200));
+        auto* close = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CLOSE));
+        EXPECT_NE(close, nullptr) << "no close button";
+        if (close != nullptr) {
+            EXPECT_EQ(ToUtf8(close->GetLabel()), "关闭(&C)");
+        }
+        EXPECT_EQ(ToUtf8(dialog->CreditsLabel()->GetLabel()), ToUtf8(MvAboutDialog::CreditsText()));
         EXPECT_EQ(ToUtf8(dialog->VersionLabel()->GetLabel()), std::string("版本 ") + MORVEL_PROJECT_VERSION);
         bool named = false;
         for (wxWindow* child : dialog->GetChildren()) {
@@ -669,12 +801,12 @@ TEST_F(PreferenceDialog, FreshStoreShowsBothBoxesTickedAndZip)
 {
     ASSERT_FALSE(fs::exists(StoreFile()));
     auto* dialog = new MvPreferenceDialog(nullptr);
-    EXPECT_EQ(ToUtf8(dialog->GetTitle()), "Morvel首选项");
+    EXPECT_EQ(ToUtf8(dialog->GetTitle()), "首选项");
     EXPECT_TRUE(dialog->ExtractRevealBox()->GetValue());
     EXPECT_TRUE(dialog->CompressRevealBox()->GetValue());
     EXPECT_EQ(dialog->FormatChoice()->GetStringSelection(), "ZIP");
-    EXPECT_EQ(ToUtf8(dialog->ExtractRevealBox()->GetLabel()), "&解压完成后在文件管理器中显示解压后的文件夹");
-    EXPECT_EQ(ToUtf8(dialog->CompressRevealBox()->GetLabel()), "&压缩完成后在文件管理器中显示压缩包");
+    EXPECT_EQ(ToUtf8(dialog->ExtractRevealBox()->GetLabel()), "解压完成后在文件管理器中显示解压后的文件夹(&E)");
+    EXPECT_EQ(ToUtf8(dialog->CompressRevealBox()->GetLabel()), "压缩完成后在文件管理器中显示压缩包(&C)");
 
     // Closing without a change writes the same values back.
     dialog->Close();
@@ -731,6 +863,33 @@ TEST_F(PreferenceDialog, EscapeClosesAndSavesLikeTheCloseBox)
     const auto stored = MvPreferences::LoadFreshForTesting();
     EXPECT_FALSE(stored->GetCompressRevealFinder());
     EXPECT_TRUE(stored->GetExtractRevealFinder());
+}
+
+// The versions are the ones the independent tools of the same packages report.
+TEST(AboutDialog, CreditsNameTheLibrariesTheirLicencesAndVersions)
+{
+    const mvtest::CommandResult sevenZip = mvtest::Run({"7z"});
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(sevenZip.output, found, std::regex("7-Zip(?: \\[[0-9]+\\])? ([0-9]+\\.[0-9]+)")))
+        << sevenZip.output;
+    const std::string sevenZipVersion = found[1];
+    const mvtest::CommandResult bsdtar = mvtest::Run({"bsdtar", "--version"});
+    ASSERT_TRUE(std::regex_search(bsdtar.output, found, std::regex("libarchive ([0-9.]+)"))) << bsdtar.output;
+    const std::string libarchiveVersion = found[1];
+    EXPECT_EQ(ToUtf8(MvAboutDialog::CreditsText()),
+              "使用 7-Zip 库 " + sevenZipVersion + "（GNU LGPL）和 libarchive " + libarchiveVersion + "（BSD）");
+}
+
+TEST(AboutDialog, TheCloseButtonClosesIt)
+{
+    MvAboutDialog dialog(nullptr);
+    const int answer = mvgui::ShowModalAndRun(dialog, [&dialog] {
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CLOSE);
+        click.SetEventObject(dialog.FindWindow(wxID_CLOSE));
+        dialog.FindWindow(wxID_CLOSE)->ProcessWindowEvent(click);
+    });
+    EXPECT_NE(answer, wxID_NONE);
+    EXPECT_FALSE(dialog.IsShown());
 }
 
 TEST(AboutDialog, EscapeClosesIt)

@@ -347,7 +347,7 @@ TEST_F(CreateWindowOptions, EveryOptionHasALabelAndAKey)
         int key;
         wxWindow* target;
     } expected[] = {
-        {"文件格式(&F)", 'F', Options()->FormatChoice()},   {"压缩级别(&L)", 'L', Options()->LevelChoice()},
+        {"文件格式(&F)", 'F', Options()->FormatChoice()},   {"压缩级别(&E)", 'E', Options()->LevelChoice()},
         {"分卷大小(&V)", 'V', Options()->VolumeSizeBox()},  {"密码(&P)", 'P', Options()->PasswordText()},
         {"显示密码(&S)", 'S', Options()->ShowPasswordBox()}, {"加密文件名(&N)", 'N', Options()->EncryptNamesBox()},
         {"加密方式(&C)", 'C', Options()->ZipCipherChoice()},

@@ -30,10 +30,12 @@ int RefusalAnswer::OnInvoked(wxMessageDialog* dialog) const
 }
 
 QuestionAnswer SameNameQuestion(const std::string& existingPath, const std::string& newPath,
-                                const std::string& name, int answer)
+                                const std::string& name, int answer, bool existingIsFolder)
 {
-    return QuestionAnswer(FromUtf8("原文件：" + existingPath + "\n\n新文件：" + newPath),
-                          FromUtf8("文件" + name + "已经存在"), answer);
+    return QuestionAnswer(FromUtf8(std::string(existingIsFolder ? "文件夹" : "文件") + "“" + name + "”已在列表中。\n\n" +
+                                   "列表中的：" + existingPath + "\n新添加的：" + newPath +
+                                   "\n\n是否用新添加的替换列表中的？"),
+                          "Morvel", answer);
 }
 
 QuestionAnswer CloseQuestion(int answer)

@@ -38,9 +38,10 @@ private:
     std::vector<wxString> m_mentions;
 };
 
-// The same-name question for a new path over a listed one, answered.
+// The same-name question for a new path over a listed one (a folder when
+// existingIsFolder), answered.
 QuestionAnswer SameNameQuestion(const std::string& existingPath, const std::string& newPath,
-                                const std::string& name, int answer);
+                                const std::string& name, int answer, bool existingIsFolder = false);
 // The question before closing with rows, answered.
 QuestionAnswer CloseQuestion(int answer);
 

@@ -14,7 +14,7 @@ using mvgui::MessageAnswer;
 using mvgui::PasswordAnswer;
 namespace fs = boost::filesystem;
 
-const char kDamaged[] = "文件损坏,或不被支持的格式！";
+const char kDamaged[] = "文件损坏，或不被支持的格式！";
 
 // A ZIP of count small stored files, made with Python's zipfile.
 void MakeManyFiles(const fs::path& archive, int count)

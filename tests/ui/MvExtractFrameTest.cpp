@@ -1,11 +1,19 @@
 // The extraction window on real archives made by independent tools: where the
 // new folder goes, what ends up in it compared with `7z x`, the progress bar,
 // the folder opened at the end, and the password hand-over.
+#include <chrono>
+#include <regex>
+#include <thread>
+
 #include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/gauge.h>
 #include <wx/stattext.h>
 
 #include "desktop/MvPreferences.h"
+#include "MvCreateArchiveTestSupport.h"
 #include "MvGuiTestSupport.h"
+#include "ui/MvProgressPanel.h"
 #include "ui/extract/MvExtractFrame.h"
 
 namespace {
@@ -183,20 +191,15 @@ TEST(ExtractFrame, ArchivePathThatIsNotUtf8ExtractsIntoTheByteNamedFolder)
     const fs::path destination = root / "box_\xfe" / "data_\xfe";
 
     FrameRun run;
-    wxString label;
-    MV_EXPECT_NO_DIALOG(
-        run = mvgui::RunExtractFrame(archive, [&](MvExtractFrame* frame) {
-            if (auto* name = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByName("staticText", frame))) {
-                label = name->GetLabel();
-            }
-        }));
+    wxString title;
+    MV_EXPECT_NO_DIALOG(run = mvgui::RunExtractFrame(archive, [&](MvExtractFrame* frame) { title = frame->GetTitle(); }));
 
     EXPECT_EQ(mvgui::Entries(root.Path()), std::vector<std::string>{"box_\xfe"});
     EXPECT_EQ(mvgui::Entries(root / "box_\xfe"), (std::vector<std::string>{"data_\xfe", "data_\xfe.zip"}));
     EXPECT_EQ(mvgui::SnapshotIfPresent(destination), ReferenceTree(archive, staging));
     ASSERT_EQ(run.openedFolders.size(), 1u);
     EXPECT_EQ(run.openedFolders[0], destination.string());
-    EXPECT_EQ(label, wxString::FromUTF8("data_\xef\xbf\xbd.zip"));
+    EXPECT_EQ(title, wxString::FromUTF8("正在解压“data_\xef\xbf\xbd.zip”"));
 }
 
 TEST(ExtractFrame, RevealPreferenceOffOpensNothing)
@@ -213,6 +216,79 @@ TEST(ExtractFrame, RevealPreferenceOffOpensNothing)
 
     EXPECT_EQ(mvgui::SnapshotIfPresent(root / "data"), ReferenceTree(archive, staging));
     EXPECT_TRUE(run.openedFolders.empty());
+}
+
+// ---- Progress --------------------------------------------------------------
+
+// The library's progress held back on the reader, so that the run lasts long
+// enough for its speed and time left to be told.
+class SlowedExtractFrame : public MvExtractFrame {
+public:
+    using MvExtractFrame::MvExtractFrame;
+
+protected:
+    void ProgressChanged(MvExtractSession& session) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        MvExtractFrame::ProgressChanged(session);
+    }
+};
+
+// A stored archive of one large file, so that its progress comes in many steps.
+fs::path MakeLargeStoredZip(const fs::path& folder)
+{
+    const fs::path archive = folder / "large.zip";
+    mvtest::MustRun({"python3", "-c",
+                    "import os, sys, zipfile\n"
+                    "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+                    "    z.writestr('small.txt', b'x' * 100)\n"
+                    "    z.writestr('内容/大文件.bin', os.urandom(40000000))\n",
+                    archive.string()});
+    return archive;
+}
+
+TEST(ExtractFrameProgress, TellsTheItemTheSpeedAndTheTimeLeftAndEscapeCancels)
+{
+    mvtest::TempDir root;
+    const fs::path archive = MakeLargeStoredZip(root.Path());
+    const std::string archiveBytes = mvtest::ReadFile(archive);
+
+    std::string title;
+    std::string item;
+    std::string status;
+    std::string tooltip;
+    int gauge = -1;
+    bool escaped = false;
+    FrameRun run;
+    MV_EXPECT_NO_DIALOG(run = mvgui::RunExtractFrame(new SlowedExtractFrame(archive.string()), [&](MvExtractFrame* frame) {
+        if (escaped) {
+            return;
+        }
+        MvProgressPanel* panel = frame->Panel();
+        status = mvgui::ToUtf8(panel->StatusLabel()->GetLabel());
+        if (status.find("剩余约") == std::string::npos) {
+            return;
+        }
+        title = mvgui::ToUtf8(frame->GetTitle());
+        item = mvgui::ToUtf8(panel->ItemLabel()->GetLabel());
+        tooltip = mvgui::ToUtf8(panel->CancelButton()->GetToolTipText());
+        gauge = panel->Gauge()->GetValue();
+        escaped = true;
+        mvgui::PressEscape(*panel->Gauge());
+    }));
+
+    ASSERT_TRUE(escaped) << "the time left never appeared; last: " << status;
+    EXPECT_EQ(title, "正在解压“large.zip”");
+    EXPECT_EQ(item, "内容/大文件.bin");
+    EXPECT_EQ(tooltip, "取消");
+    EXPECT_TRUE(std::regex_match(status, std::regex(std::to_string(gauge) + "%  ·  [0-9.]+(?: |\xc2\xa0)[kMG]B/s  ·  "
+                                                    "剩余约 [0-9]+ (秒|分( [0-9]+ 秒)?|小时( [0-9]+ 分)?)")))
+        << status;
+    // Cancelled: the window closed by itself, nothing extracted, the archive as it was.
+    EXPECT_TRUE(run.closed);
+    EXPECT_TRUE(run.openedFolders.empty());
+    EXPECT_EQ(mvgui::Entries(root.Path()), std::vector<std::string>{"large.zip"});
+    EXPECT_EQ(mvtest::ReadFile(archive), archiveBytes);
 }
 
 // ---- Passwords -----------------------------------------------------------

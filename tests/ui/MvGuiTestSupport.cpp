@@ -121,11 +121,16 @@ bool IsAlive(const wxWindow* window)
 FrameRun RunExtractFrame(const fs::path& archive, const std::function<void(MvExtractFrame*)>& watch,
                          std::chrono::milliseconds timeout)
 {
+    return RunExtractFrame(new MvExtractFrame(archive.string()), watch, timeout);
+}
+
+FrameRun RunExtractFrame(MvExtractFrame* frame, const std::function<void(MvExtractFrame*)>& watch,
+                         std::chrono::milliseconds timeout)
+{
     FrameRun run;
     g_openedFolders = &run.openedFolders;
     MvExtractFrame::SetFolderOpener(&RecordOpenedFolder);
 
-    auto* frame = new MvExtractFrame(archive.string());
     auto* gauge = dynamic_cast<wxGauge*>(wxWindow::FindWindowByName("gauge", frame));
     EXPECT_NE(gauge, nullptr);
     if (gauge != nullptr) {

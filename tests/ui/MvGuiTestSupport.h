@@ -108,6 +108,9 @@ struct FrameRun {
 FrameRun RunExtractFrame(const fs::path& archive,
                          const std::function<void(MvExtractFrame*)>& watch = {},
                          std::chrono::milliseconds timeout = std::chrono::seconds(60));
+// The same for a window already made (a test's own kind of it).
+FrameRun RunExtractFrame(MvExtractFrame* frame, const std::function<void(MvExtractFrame*)>& watch = {},
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Every entry below root, as mvtest::Snapshot, or empty when root is missing.
 std::map<std::string, std::string> SnapshotIfPresent(const fs::path& root);

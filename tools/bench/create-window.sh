@@ -66,17 +66,19 @@ median() {
   sort -n | awk '{v[NR]=$1} END {if (NR == 0) print "nan"; else if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
 }
 
+# The extraction window's title names the archive.
+extract_title='正在解压“one.zip”'
 create_times=()
 extract_times=()
 for ((i = 0; i < runs; i++)); do
   rm -rf "$bench/one"
   # Alternate which window goes first, so that a warm cache favours neither.
   if ((i % 2)); then
-    extract_times+=("$(mapped_ms --no-close -- "$morvel" "$bench/one.zip")")
+    extract_times+=("$(mapped_ms --title "$extract_title" --no-close -- "$morvel" "$bench/one.zip")")
     create_times+=("$(mapped_ms -- "$morvel")")
   else
     create_times+=("$(mapped_ms -- "$morvel")")
-    extract_times+=("$(mapped_ms --no-close -- "$morvel" "$bench/one.zip")")
+    extract_times+=("$(mapped_ms --title "$extract_title" --no-close -- "$morvel" "$bench/one.zip")")
   fi
 done
 create=$(printf '%s\n' "${create_times[@]}" | grep . | median)

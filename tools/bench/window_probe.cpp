@@ -76,8 +76,32 @@ int IgnoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
+// The title as the window set it in UTF-8 (_NET_WM_NAME); GTK writes WM_NAME,
+// which XFetchName reads, only for a Latin-1 title.
+bool HasUtf8Title(Display* display, Window window, const std::string& title)
+{
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) !=
+            Success ||
+        data == nullptr) {
+        return false;
+    }
+    const bool same = type == utf8 && format == 8 && title == std::string(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    return same;
+}
+
 bool HasTitle(Display* display, Window window, const std::string& title)
 {
+    if (HasUtf8Title(display, window, title)) {
+        return true;
+    }
     char* name = nullptr;
     if (XFetchName(display, window, &name) == 0 || name == nullptr) {
         return false;

@@ -37,7 +37,7 @@ wxString CauseLine(const MvCompressSession& session)
         return wxString::Format(Text("无法写入目标文件夹%s：%s"), MvPathText::Display(session.FailedPath()),
                                 DestinationReason(session.SystemError()));
     case MvCompressSession::Verdict::SourceUnreadable:
-        return wxString::Format(Text("无法读取源文件%s：%s"), MvPathText::Display(session.FailedPath()), SourceReason(session));
+        return wxString::Format(Text("无法读取源文件“%s”：%s"), MvPathText::Display(session.FailedPath()), SourceReason(session));
     default:
         return MvResultReasonText(session.Result());
     }

@@ -62,7 +62,7 @@ void MvCompressOptionsPanel::CreateControls(wxWindowID formatId)
     m_format = MvFormatChoice::Create(this, formatId);
     m_mnemonics.Add(m_formatLabel->GetLabel(), m_format);
 
-    m_levelLabel = new wxStaticText(this, wxID_ANY, Text("压缩级别(&L)"));
+    m_levelLabel = new wxStaticText(this, wxID_ANY, Text("压缩级别(&E)"));
     wxArrayString levels;
     for (const LevelEntry& entry : kLevels) {
         levels.push_back(Text(entry.label));

@@ -1,10 +1,13 @@
-// The modal dialog shown while an archive is written: the application icon,
-// the archive's file name, a gauge and a small close button. Closing it (the
-// button, the title-bar box or Escape) only asks the window to cancel; the
-// dialog stays until the window ends its modal loop.
+// The modal dialog shown while an archive is written: its title names the
+// archive, and the progress panel shows the item being read, the gauge, the
+// percentage, the speed and the time left. Closing it (the ✕, the title-bar
+// box or Escape) only asks the window to cancel; the dialog stays until the
+// window ends its modal loop.
 #pragma once
 
 #include <wx/dialog.h>
+
+#include "ui/MvProgressPanel.h"
 
 class wxCloseEvent;
 class wxCommandEvent;
@@ -21,22 +24,24 @@ public:
 
     MvCompressProgressDialog(wxWindow* parent, const wxString& fileName);
 
-    // A whole percentage, shown by the gauge once the queued update is handled.
-    void UpdateProgress(int percent);
+    // The run's figures, shown once the queued update is handled.
+    void UpdateProgress(const MvProgressPanel::Figures& figures);
 
-    int GetValue() const { return m_value; }
-    wxGauge* Gauge() const { return m_gauge; }
-    wxStaticText* Label() const { return m_label; }
+    int GetValue() const { return m_figures.percent; }
+    MvProgressPanel* Panel() const { return m_panel; }
+    wxGauge* Gauge() const { return m_panel->Gauge(); }
+    wxStaticText* ItemLabel() const { return m_panel->ItemLabel(); }
+    wxStaticText* StatusLabel() const { return m_panel->StatusLabel(); }
 
 private:
     void OnCloseWindow(wxCloseEvent& event);
     void OnCloseButton(wxCommandEvent& event);
     void OnProgressUpdate(wxCommandEvent& event);
 
-    wxGauge* m_gauge = nullptr;
-    int m_value = 0;
-    wxStaticText* m_label = nullptr;
-    wxString m_labelText;
+    MvProgressPanel* m_panel = nullptr;
+    MvProgressPanel::Figures m_figures;
+    // User-interface thread only: an update is queued and not yet handled.
+    bool m_updatePending = false;
 
     wxDECLARE_EVENT_TABLE();
 };

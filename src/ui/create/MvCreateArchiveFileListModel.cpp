@@ -172,10 +172,14 @@ MvCreateArchiveFileListModel::AddResult MvCreateArchiveFileListModel::AddPath(co
         }
         return AddResult::Added;
     }
+    const auto index = static_cast<std::size_t>(existing);
+    if (m_items[index].m_path == path) {
+        return AddResult::AlreadyListed;
+    }
     // The control shows the whole list while the user decides.
     ReportAppended();
-    const auto index = static_cast<std::size_t>(existing);
-    if (!AskReplace(MvPathText::Display(m_items[index].m_path), MvPathText::Display(path), row.m_name)) {
+    if (!AskReplace(MvPathText::Display(m_items[index].m_path), MvPathText::Display(path), row.m_name,
+                    m_items[index].m_isDir)) {
         return AddResult::Kept;
     }
     // The answer took a while: read the path again, as it is now.
@@ -193,12 +197,16 @@ MvCreateArchiveFileListModel::AddResult MvCreateArchiveFileListModel::AddPath(co
 }
 
 bool MvCreateArchiveFileListModel::AskReplace(const wxString& existingPath, const wxString& newPath,
-                                              const wxString& name)
+                                              const wxString& name, bool existingIsFolder)
 {
-    wxMessageDialog dialog(nullptr, wxString::Format(Text("原文件：%s\n\n新文件：%s"), existingPath, newPath),
-                           wxString::Format(Text("文件%s已经存在"), name),
-                           wxCENTRE | wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-    dialog.SetYesNoLabels(Text("覆盖"), Text("取消"));
+    const wxString listed =
+        wxString::Format(existingIsFolder ? Text("文件夹“%s”已在列表中。") : Text("文件“%s”已在列表中。"), name);
+    wxMessageDialog dialog(nullptr,
+                           listed + "\n\n" +
+                               wxString::Format(Text("列表中的：%s\n新添加的：%s\n\n是否用新添加的替换列表中的？"),
+                                                existingPath, newPath),
+                           "Morvel", wxCENTRE | wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    dialog.SetYesNoLabels(Text("替换"), Text("保留原项"));
     return dialog.ShowModal() == wxID_YES;
 }
 
@@ -270,7 +278,9 @@ void MvCreateArchiveFileListModel::ReportAll()
 {
     m_screen.resize(m_items.size());
     std::iota(m_screen.begin(), m_screen.end(), std::size_t{0});
-    if (m_sortColumn >= 0) {
+    if (m_sortColumn == kSizeColumn) {
+        SortScreenBySize();
+    } else if (m_sortColumn >= 0) {
         // Each shown text once, not once per comparison.
         std::vector<wxString> keys(m_items.size());
         for (std::size_t row = 0; row < m_items.size(); ++row) {
@@ -282,6 +292,30 @@ void MvCreateArchiveFileListModel::ReportAll()
         });
     }
     Reset(static_cast<unsigned int>(m_items.size()));
+}
+
+void MvCreateArchiveFileListModel::SortScreenBySize()
+{
+    // Folders have no size of their own: they come after the files either
+    // way, by name, so that turning the order round moves only the files.
+    std::vector<std::string> folderKeys(m_items.size());
+    for (std::size_t row = 0; row < m_items.size(); ++row) {
+        if (m_items[row].m_isDir) {
+            folderKeys[row] = NameKey(LastComponent(m_items[row].m_path));
+        }
+    }
+    const bool ascending = m_ascending;
+    std::stable_sort(m_screen.begin(), m_screen.end(), [&](std::size_t a, std::size_t b) {
+        const MvFileListItem& first = m_items[a];
+        const MvFileListItem& second = m_items[b];
+        if (first.m_isDir != second.m_isDir) {
+            return second.m_isDir;
+        }
+        if (first.m_isDir) {
+            return folderKeys[a] < folderKeys[b];
+        }
+        return ascending ? first.m_size < second.m_size : second.m_size < first.m_size;
+    });
 }
 
 void MvCreateArchiveFileListModel::RebuildIndex()

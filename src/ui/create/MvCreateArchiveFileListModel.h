@@ -26,6 +26,7 @@ public:
         Added,
         Replaced,
         Kept,        // the name was taken and the user kept the listed row
+        AlreadyListed,  // the very same path is listed: nothing to do
         Unreadable,  // no status, or neither a regular file nor a folder
     };
 
@@ -66,8 +67,9 @@ public:
     std::vector<MvFileListItem> GetItems() const { return m_items; }
     std::size_t GetRowCount() const { return m_items.size(); }
 
-    // Orders the screen by column's shown texts; rows with equal texts keep
-    // the order of adding. A column of -1 shows the list order.
+    // Orders the screen by column's shown texts, the size column by bytes
+    // (folders after the files, by name); rows with equal keys keep the order
+    // of adding. A column of -1 shows the list order.
     void SortBy(int column, bool ascending);
     // The list row shown at screen position row.
     std::size_t ListRowAt(unsigned int screenRow) const { return m_screen[screenRow]; }
@@ -76,9 +78,10 @@ public:
     // in UTF-8.
     static std::string NameKey(const std::string& name);
 
-    // Asks whether newPath replaces the listed row existingPath that has name;
-    // true for replace.
-    static bool AskReplace(const wxString& existingPath, const wxString& newPath, const wxString& name);
+    // Asks whether newPath replaces the listed row existingPath that has name
+    // (a folder when existingIsFolder); true for replace.
+    static bool AskReplace(const wxString& existingPath, const wxString& newPath, const wxString& name,
+                           bool existingIsFolder);
 
 private:
     wxString CellText(std::size_t listRow, unsigned int column) const;
@@ -88,6 +91,7 @@ private:
     // Rebuilds the screen order and tells the control the list changed as a whole.
     void ReportAll();
     void RebuildIndex();
+    void SortScreenBySize();
 
     std::vector<MvFileListItem> m_items;
     // Screen position -> list row.

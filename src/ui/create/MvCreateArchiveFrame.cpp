@@ -186,6 +186,7 @@ MvCreateArchiveFrame::MvCreateArchiveFrame()
     CreateMenus();
     CreateColumns();
     InitDestination();
+    BindKeys();
     UpdateControls();
     SetDropTarget(new MvFileListDropTarget(this));
     Layout();
@@ -206,13 +207,37 @@ MvCreateArchiveFrame::~MvCreateArchiveFrame()
     JoinWorker();
 }
 
+void MvCreateArchiveFrame::BindKeys()
+{
+    m_fileList->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent& event) {
+        UpdateControls();
+        event.Skip();
+    });
+    // Delete removes rows only while the list has the keyboard: in the path
+    // field it deletes text.
+    m_fileList->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_DELETE && !event.HasAnyModifiers() && m_fileList->HasSelection()) {
+            RemoveSelected();
+            return;
+        }
+        event.Skip();
+    });
+    m_pathText->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+        if (m_compressButton->IsEnabled()) {
+            wxCommandEvent compress(wxEVT_BUTTON, ID_COMPRESS);
+            compress.SetEventObject(m_compressButton);
+            ProcessWindowEvent(compress);
+        }
+    });
+}
+
 void MvCreateArchiveFrame::BuildToolBar()
 {
     m_toolBar = wxFrame::CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT, wxID_ANY, "toolbar");
     m_toolBar->SetToolBitmapSize(kToolSize);
     m_toolBar->AddTool(ID_ADD_FILES, Text("添加文件"), MvResources::Bundle("toolbar_add1", kToolSize));
     m_toolBar->AddTool(ID_ADD_FOLDER, Text("添加文件夹"), MvResources::Bundle("toolbar_add2", kToolSize));
-    m_toolBar->AddTool(ID_REMOVE_SELECTED, Text("删除选项"), MvResources::Bundle("toolbar_del", kToolSize),
+    m_toolBar->AddTool(ID_REMOVE_SELECTED, Text("从列表中移除"), MvResources::Bundle("toolbar_del", kToolSize),
                        MvResources::Bundle("toolbar_del_disable", kToolSize));
     m_toolBar->EnableTool(ID_REMOVE_SELECTED, false);
     m_toolBar->Realize();
@@ -222,7 +247,7 @@ void MvCreateArchiveFrame::CreateLayout()
 {
     m_fileList = new wxDataViewCtrl(this, ID_FILE_LIST, wxDefaultPosition, wxDefaultSize,
                                     wxDV_MULTIPLE | wxDV_ROW_LINES, wxDefaultValidator, "dataviewCtrl");
-    m_pathText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+    m_pathText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
                                 wxDefaultValidator, "text");
     m_browseButton = new wxButton(this, ID_BROWSE, Text("浏览"));
     m_options = new MvCompressOptionsPanel(this, ID_FORMAT);
@@ -265,30 +290,28 @@ void MvCreateArchiveFrame::CreateMenus()
     auto* menuBar = new wxMenuBar(wxMB_DOCKABLE);
 
     m_listMenu = new wxMenu;
-    m_listMenu->Append(ID_ADD_FILES, Text("&添加文件\tctrl-O"));
-    m_listMenu->Append(ID_ADD_FOLDER, Text("&添加文件夹\tctrl-alt-O"));
-    m_listMenu->Append(ID_REMOVE_SELECTED, Text("&删除文件\tctrl-D"));
+    // Mnemonics in the Chinese way: a Latin letter in parentheses, which a
+    // Chinese input method leaves alone.
+    m_listMenu->Append(ID_ADD_FILES, Text("添加文件(&F)…\tctrl-O"));
+    m_listMenu->Append(ID_ADD_FOLDER, Text("添加文件夹(&D)…\tctrl-alt-O"));
+    m_listMenu->Append(ID_REMOVE_SELECTED, Text("从列表中移除(&R)\tctrl-D"));
     m_listMenu->AppendSeparator();
-    m_listMenu->Append(ID_SELECT_ALL, Text("&选中所有\tctrl-A"));
+    m_listMenu->Append(ID_SELECT_ALL, Text("全选(&A)\tctrl-A"));
     // Without an application menu, the platform's quit command lives here.
     m_listMenu->AppendSeparator();
-    m_listMenu->Append(wxID_EXIT, Text("&退出\tctrl-Q"));
-    menuBar->Append(m_listMenu, wxGetTranslation(Text("&列表")));
+    m_listMenu->Append(wxID_EXIT, Text("退出(&Q)\tctrl-Q"));
+    menuBar->Append(m_listMenu, Text("列表(&L)"));
 
     auto* helpMenu = new wxMenu;
-    helpMenu->Append(wxID_ABOUT, wxGetTranslation("&About"));
-    // The stock label comes from the toolkit's catalogue; where that has no
-    // Chinese text, the item says it in Chinese itself.
-    wxString preferences = wxGetStockLabel(wxID_PREFERENCES);
-    if (preferences == "&Preferences") {
-        preferences = Text("首选项(&P)");
-    }
-    helpMenu->Append(wxID_PREFERENCES, preferences);
+    helpMenu->Append(wxID_ABOUT, Text("关于 Morvel(&A)"));
+    // Not the toolkit's stock label: its catalogue says 偏好设置 where the
+    // dialog says 首选项, and one thing has one name.
+    helpMenu->Append(wxID_PREFERENCES, Text("首选项(&P)…"));
     if (!g_webSite.empty()) {
-        helpMenu->Append(ID_FEEDBACK, Text("&问题反馈\tctrl-F"));
-        helpMenu->Append(ID_HOME_PAGE, Text("&官网\tctrl-H"));
+        helpMenu->Append(ID_FEEDBACK, Text("问题反馈(&B)\tctrl-F"));
+        helpMenu->Append(ID_HOME_PAGE, Text("官网(&W)\tctrl-H"));
     }
-    menuBar->Append(helpMenu, wxGetTranslation("&Help"));
+    menuBar->Append(helpMenu, Text("帮助(&H)"));
     SetMenuBar(menuBar);
 }
 
@@ -369,9 +392,17 @@ wxString MvCreateArchiveFrame::MakeDefaultDestination() const
 wxString MvCreateArchiveFrame::FixDestination()
 {
     const std::string folder = DefaultFolder();
+    const std::string typed = ToBytes(m_pathText->GetValue());
+    // A name typed with another format's extension asks for that format;
+    // a folder's name is no such request.
+    if (!IsFolder(MvArchiveDestination::Full(typed, folder))) {
+        if (const auto format = MvArchiveDestination::FormatOfExtension(typed)) {
+            m_options->SetFormat(*format);
+        }
+    }
     std::string result;
     int error = 0;
-    if (!MvArchiveDestination::Resolve(ToBytes(m_pathText->GetValue()), folder, GetFormat(), result, error)) {
+    if (!MvArchiveDestination::Resolve(typed, folder, GetFormat(), result, error)) {
         ShowError(wxString::Format(Text("无法使用文件夹%s：%s"), m_pathText->GetValue(),
                                    MvSystemErrorText(error)));
         return wxString();
@@ -391,9 +422,10 @@ void MvCreateArchiveFrame::ShowError(const wxString& message)
 void MvCreateArchiveFrame::UpdateControls()
 {
     const bool enabled = m_model->GetRowCount() > 0;
+    const bool selected = enabled && m_fileList->HasSelection();
     m_compressButton->Enable(enabled);
-    m_toolBar->EnableTool(ID_REMOVE_SELECTED, enabled);
-    m_listMenu->Enable(ID_REMOVE_SELECTED, enabled);
+    m_toolBar->EnableTool(ID_REMOVE_SELECTED, selected);
+    m_listMenu->Enable(ID_REMOVE_SELECTED, selected);
     m_listMenu->Enable(ID_SELECT_ALL, enabled);
     // Any change of the list replaces what the last compression made.
     m_statusText->SetLabel(ListSummary());
@@ -507,7 +539,7 @@ void MvCreateArchiveFrame::OnClose(wxCloseEvent& event)
     }
     if (event.CanVeto() && m_model->GetRowCount() > 0) {
         wxMessageDialog question(nullptr, Text("还有文件没有被压缩，是否继续退出？"), Text("确认关闭"),
-                                 wxYES_NO | wxICON_QUESTION);
+                                 wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
         question.SetYesNoLabels(Text("是"), Text("否"));
         if (question.ShowModal() != wxID_YES) {
             event.Veto();
@@ -587,6 +619,11 @@ void MvCreateArchiveFrame::OnAddFolder(wxCommandEvent&)
 
 void MvCreateArchiveFrame::OnRemoveSelected(wxCommandEvent&)
 {
+    RemoveSelected();
+}
+
+void MvCreateArchiveFrame::RemoveSelected()
+{
     wxDataViewItemArray selection;
     m_fileList->GetSelections(selection);
     m_model->RemoveItems(selection);
@@ -596,6 +633,8 @@ void MvCreateArchiveFrame::OnRemoveSelected(wxCommandEvent&)
 void MvCreateArchiveFrame::OnSelectAll(wxCommandEvent&)
 {
     m_fileList->SelectAll();
+    // A selection made by the program sends no selection event.
+    UpdateControls();
 }
 
 void MvCreateArchiveFrame::OnCompress(wxCommandEvent&)
@@ -674,12 +713,12 @@ bool MvCreateArchiveFrame::ConfirmOverwrite(const MvCompressSession& session)
     case MvCompressSession::Presence::Absent:
         return true;
     case MvCompressSession::Presence::Unknown:
-        ShowError(wxString::Format(Text("无法确定文件%s是否已经存在：%s"), shown, MvSystemErrorText(error)));
+        ShowError(wxString::Format(Text("无法确定文件“%s”是否已经存在：%s"), shown, MvSystemErrorText(error)));
         return false;
     case MvCompressSession::Presence::Present:
         break;
     }
-    wxMessageDialog question(this, wxString::Format(Text("文件%s已经存在\n"), shown), Text("文件已经存在"),
+    wxMessageDialog question(this, wxString::Format(Text("文件“%s”已经存在，是否覆盖？"), shown), "Morvel",
                              wxCENTRE | wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     question.SetYesNoLabels(Text("覆盖"), Text("取消"));
     return question.ShowModal() != wxID_NO;
@@ -776,17 +815,26 @@ void MvCreateArchiveFrame::PostFromWorker(int id, double percent)
 
 void MvCreateArchiveFrame::OnCompressBegin(wxThreadEvent&)
 {
-    if (m_progressDialog != nullptr) {
-        m_progressDialog->UpdateProgress(0);
-    }
+    ShowProgress(0);
 }
 
 void MvCreateArchiveFrame::OnCompressProgress(wxThreadEvent& event)
 {
-    if (m_progressDialog != nullptr) {
-        // Truncated, not rounded: 99.9 is not yet done.
-        m_progressDialog->UpdateProgress(static_cast<int>(event.GetPayload<double>()));
+    // Truncated, not rounded: 99.9 is not yet done.
+    ShowProgress(static_cast<int>(event.GetPayload<double>()));
+}
+
+void MvCreateArchiveFrame::ShowProgress(int percent)
+{
+    if (m_progressDialog == nullptr || m_session == nullptr) {
+        return;
     }
+    MvProgressPanel::Figures figures;
+    figures.percent = percent;
+    figures.completed = m_session->CompletedBytes();
+    figures.total = m_session->TotalBytes();
+    figures.item = m_session->CurrentItem();
+    m_progressDialog->UpdateProgress(figures);
 }
 
 void MvCreateArchiveFrame::OnCompressCancel(wxCommandEvent&)
@@ -805,7 +853,7 @@ void MvCreateArchiveFrame::OnDuplicateQuestion(wxThreadEvent& event)
     const auto question = event.GetPayload<MvDuplicateQuestion>();
     wxWindow* parent = m_progressDialog != nullptr ? static_cast<wxWindow*>(m_progressDialog) : this;
     wxMessageDialog dialog(parent,
-                           wxString::Format(Text("文件重复:\n文件1：%s\n文件2：%s"),
+                           wxString::Format(Text("文件重复：\n文件1：%s\n文件2：%s"),
                                             MvPathText::Display(question.newPath),
                                             MvPathText::Display(question.existingPath)),
                            Text("重复文件"), wxCENTRE | wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_INFORMATION);

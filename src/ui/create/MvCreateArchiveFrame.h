@@ -158,6 +158,8 @@ private:
     void OnAddFiles(wxCommandEvent& event);
     void OnAddFolder(wxCommandEvent& event);
     void OnRemoveSelected(wxCommandEvent& event);
+    void RemoveSelected();
+    void BindKeys();
     void OnSelectAll(wxCommandEvent& event);
     void OnCompress(wxCommandEvent& event);
     void OnBrowse(wxCommandEvent& event);
@@ -168,6 +170,7 @@ private:
     void OnColumnSorted(wxDataViewEvent& event);
     void OnCompressBegin(wxThreadEvent& event);
     void OnCompressProgress(wxThreadEvent& event);
+    void ShowProgress(int percent);
     void OnCompressEnd(wxThreadEvent& event);
     void OnCompressCancel(wxCommandEvent& event);
     void OnDuplicateQuestion(wxThreadEvent& event);

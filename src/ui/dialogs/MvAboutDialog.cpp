@@ -1,17 +1,19 @@
 #include "MvAboutDialog.h"
 
+#include <wx/button.h>
 #include <wx/font.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "MvEscapeCloses.h"
+#include "archive/MvLibarchiveLibrary.h"
 #include "desktop/MvDesktop.h"
+#include "engine/MvArchiveEngine.h"
 #include "resources/MvResources.h"
 
 namespace {
 
-const wxSize kDialogSize(400, 200);
 const wxSize kIconSize(48, 48);
 
 wxFont FontOf(const wxWindow* window, int pointSize, wxFontWeight weight)
@@ -40,17 +42,34 @@ const wxString& Notice()
 
 }  // namespace
 
+wxString MvAboutDialog::CreditsText()
+{
+    const std::string sevenZip = MvArchiveEngine::Instance().Library().VersionText();
+    std::string libarchive;
+    if (const MvLibarchiveLibrary* library = MvLibarchiveLibrary::Get()) {
+        // "libarchive 3.6.2": the number is what is wanted here.
+        libarchive = library->version_string();
+        const std::string prefix = "libarchive ";
+        if (libarchive.compare(0, prefix.size(), prefix) == 0) {
+            libarchive.erase(0, prefix.size());
+        }
+    }
+    const auto named = [](const char* name, const std::string& version) {
+        return version.empty() ? std::string(name) : std::string(name) + " " + version;
+    };
+    return wxString::FromUTF8("使用 " + named("7-Zip 库", sevenZip) + "（GNU LGPL）和 " +
+                              named("libarchive", libarchive) + "（BSD）");
+}
+
 wxString MvAboutDialog::VersionText()
 {
     return wxString::Format(wxString::FromUTF8("版本 %s"), GetAppVersion());
 }
 
 MvAboutDialog::MvAboutDialog(wxWindow* parent)
-    // GTK draws no close control for a dialog without a caption, so the
-    // caption stays, empty; the close box is the only way out.
-    : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, kDialogSize, wxCAPTION | wxCLOSE_BOX)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("关于 Morvel"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxCLOSE_BOX)
 {
-    Centre(wxBOTH);
     auto* icon = new wxStaticBitmap(this, wxID_ANY, MvResources::Bundle("AppIcon", kIconSize), wxDefaultPosition,
                                     kIconSize);
     auto* name = new wxStaticText(this, wxID_ANY, wxString::FromUTF8("Morvel Linux版"), wxDefaultPosition,
@@ -58,8 +77,12 @@ MvAboutDialog::MvAboutDialog(wxWindow* parent)
     name->SetFont(FontOf(this, 14, wxFONTWEIGHT_BOLD));
     m_version = new wxStaticText(this, wxID_ANY, VersionText(), wxDefaultPosition, wxSize(-1, 22));
     m_version->SetFont(FontOf(this, 12, wxFONTWEIGHT_LIGHT));
+    m_credits = new wxStaticText(this, wxID_ANY, CreditsText());
     auto* notice = new wxStaticText(this, wxID_ANY, Notice(), wxDefaultPosition, wxSize(-1, 30));
     notice->SetFont(FontOf(this, 12, wxFONTWEIGHT_LIGHT));
+    auto* close = new wxButton(this, wxID_CLOSE, wxString::FromUTF8("关闭(&C)"));
+    close->SetDefault();
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
 
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(0, 20, 0, wxEXPAND);
@@ -68,10 +91,11 @@ MvAboutDialog::MvAboutDialog(wxWindow* parent)
     outer->Add(Centred(name), 1, wxEXPAND);
     outer->Add(Centred(m_version), 1, wxEXPAND);
     outer->Add(0, 0, 1, wxEXPAND);
+    outer->Add(Centred(m_credits), 0, wxEXPAND | wxLEFT | wxRIGHT, 20);
+    outer->Add(0, 8, 0, wxEXPAND);
     outer->Add(Centred(notice), 1, wxEXPAND);
-    outer->Add(0, 15, 0, wxEXPAND);
-    SetSizer(outer);
-    Layout();
+    outer->Add(close, 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 12);
+    SetSizerAndFit(outer);
     MvEscapeCloses(*this);
     Centre(wxBOTH);
 }

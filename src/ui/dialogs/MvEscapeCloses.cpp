@@ -1,14 +1,14 @@
 #include "MvEscapeCloses.h"
 
-#include <wx/dialog.h>
+#include <wx/toplevel.h>
 #include <wx/event.h>
 
-void MvEscapeCloses(wxDialog& dialog)
+void MvEscapeCloses(wxTopLevelWindow& window)
 {
     // The hook sees the key before the focused control does, whichever it is.
-    dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {
+    window.Bind(wxEVT_CHAR_HOOK, [&window](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
-            dialog.Close();
+            window.Close();
             return;
         }
         event.Skip();

@@ -1,4 +1,4 @@
-// Alt plus the letter a label names in the Chinese way, "压缩级别(&L)", takes
+// Alt plus the letter a label names in the Chinese way, "压缩级别(&E)", takes
 // the keyboard to the control the label stands for: a field or choice gets the
 // focus, a check box is also toggled, a button pressed. GTK shows the letter
 // underlined but knows no target for a label of its own, so the window asks

@@ -28,19 +28,19 @@ wxBEGIN_EVENT_TABLE(MvPreferenceDialog, wxDialog)
 wxEND_EVENT_TABLE()
 
 MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, Translated("Morvel首选项"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, Translated("首选项"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX)
 {
-    m_extractReveal = new wxCheckBox(this, wxID_ANY, Translated("&解压完成后在文件管理器中显示解压后的文件夹"));
-    m_compressReveal = new wxCheckBox(this, wxID_ANY, Translated("&压缩完成后在文件管理器中显示压缩包"));
+    m_extractReveal = new wxCheckBox(this, wxID_ANY, Translated("解压完成后在文件管理器中显示解压后的文件夹(&E)"));
+    m_compressReveal = new wxCheckBox(this, wxID_ANY, Translated("压缩完成后在文件管理器中显示压缩包(&C)"));
     m_trashAfterExtract = new wxCheckBox(this, wxID_ANY, Translated("解压成功后将压缩文件移到回收站(&T)"));
-    auto* formatLabel = new wxStaticText(this, wxID_ANY, Translated("&默认压缩格式:"));
+    auto* formatLabel = new wxStaticText(this, wxID_ANY, Translated("默认压缩格式(&F)："));
     m_format = MvFormatChoice::Create(this, wxID_ANY);
 
     auto* formatRow = new wxBoxSizer(wxHORIZONTAL);
     formatRow->Add(formatLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     formatRow->Add(m_format, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* nameEncodingLabel = new wxStaticText(this, wxID_ANY, Translated("文件名编码:"));
+    auto* nameEncodingLabel = new wxStaticText(this, wxID_ANY, Translated("文件名编码："));
     CreateNameEncodingChoice();
     auto* nameEncodingRow = new wxBoxSizer(wxHORIZONTAL);
     nameEncodingRow->Add(nameEncodingLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);

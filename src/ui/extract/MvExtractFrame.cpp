@@ -4,12 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include <wx/bmpbuttn.h>
-#include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
-#include <wx/statbmp.h>
-#include <wx/stattext.h>
 
 #include "MvDamagedItemsDialog.h"
 #include "MvGetPasswordDialog.h"
@@ -19,15 +15,16 @@
 #include "desktop/MvPreferences.h"
 #include "archive/MvExtractSession.h"
 #include "resources/MvResources.h"
+#include "ui/MvProgressPanel.h"
 #include "ui/MvProgressStatistics.h"
+#include "ui/dialogs/MvEscapeCloses.h"
 #include "ui/MvWorkerThread.h"
 
 namespace {
 
 using Verdict = MvExtractSession::Verdict;
 
-const wxSize kFrameSize(500, 120);
-const wxSize kIconSize(48, 48);
+const int kFrameWidth = 500;
 
 // User-interface thread only.
 MvExtractFrame::FolderOpener g_folderOpener = &OpenWithDesktop;
@@ -61,11 +58,11 @@ void MvExtractFrame::SetFolderOpener(FolderOpener opener)
 }
 
 MvExtractFrame::MvExtractFrame(std::string archivePath)
-    : wxFrame(nullptr, wxID_ANY, "Morvel", wxDefaultPosition, kFrameSize, wxCAPTION | wxCLOSE_BOX, "frame"),
+    : wxFrame(nullptr, wxID_ANY,
+              MvProgressPanel::Title("正在解压“%s”", MvPathText::DisplayFileName(archivePath)),
+              wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX, "frame"),
       m_archivePath(std::move(archivePath))
 {
-    SetMinSize(kFrameSize);
-    SetMaxSize(kFrameSize);
     SetIcons(MvResources::AppIcons());
     CreateControls();
 }
@@ -82,36 +79,17 @@ MvExtractFrame::~MvExtractFrame()
 
 void MvExtractFrame::CreateControls()
 {
-    m_nameLabel = new wxStaticText(this, wxID_ANY, MvPathText::DisplayFileName(m_archivePath),
-                                   wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    m_nameLabel->Wrap(0);
-    m_gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
-                          wxDefaultValidator, "gauge");
-    m_gauge->SetValue(0);
-
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(m_gauge, 1, wxEXPAND, 0);
-    row->Add(wxBitmapButton::NewCloseButton(this, wxID_CLOSE), 0, wxLEFT | wxRIGHT, 10);
-
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(0, 0, 1, wxEXPAND, 5);
-    column->Add(m_nameLabel, 0, wxEXPAND | wxALL, 0);
-    column->Add(0, 5);
-    column->Add(row, 0, wxEXPAND | wxALL, 0);
-    column->Add(20, 0, 1, wxEXPAND, 0);
-
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(12, 0, 0, wxEXPAND, 0);
-    top->Add(new wxStaticBitmap(this, wxID_ANY, MvResources::Bitmap("AppIcon", kIconSize), wxDefaultPosition,
-                                kIconSize, 0, "staticBitmap"),
-             0, 0, 0);
-    top->Add(12, 0, 0, wxEXPAND, 0);
-    top->Add(column, 90, wxEXPAND, 0);
-    top->Add(20, 0, 0, 0, 0);
-
-    SetSizer(top);
+    m_panel = new MvProgressPanel(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_panel, 1, wxEXPAND);
+    SetSizer(sizer);
+    const wxSize size(kFrameWidth, sizer->GetMinSize().y);
+    SetClientSize(size);
+    SetMinClientSize(size);
+    SetMaxClientSize(size);
     Layout();
     Centre(wxBOTH);
+    MvEscapeCloses(*this);
 }
 
 void MvExtractFrame::ShowAndStart()
@@ -241,6 +219,8 @@ void MvExtractFrame::OnPasswordRequest(wxThreadEvent& /*event*/)
         m_session->RefusePassword();
         return;
     }
+    // The item that needs the password is shown behind the dialog.
+    ShowProgress();
     // The session waits on its own; nothing here is locked while the dialog runs.
     const wxString prompt =
         wxString::Format(Text("请输入“%s”的密码"), MvPathText::DisplayFileName(m_archivePath));
@@ -394,7 +374,7 @@ void MvExtractFrame::ShowVerdict()
     }
     switch (session.GetVerdict()) {
     case Verdict::NotOpened:
-        ShowMessage(Text("文件损坏,或不被支持的格式！"));
+        ShowMessage(Text("文件损坏，或不被支持的格式！"));
         break;
     case Verdict::FileNotFound:
         ShowMessage(wxString::Format(Text("找不到文件“%s”。"), MvPathText::DisplayFileName(m_archivePath)));
@@ -411,7 +391,7 @@ void MvExtractFrame::ShowVerdict()
             break;
         }
         ShowMessage(session.PasswordWasGiven() ? Text("数据错误，可能是密码不正确。")
-                                               : Text("文件损坏,或不被支持的格式！"));
+                                               : Text("文件损坏，或不被支持的格式！"));
         break;
     case Verdict::VolumeMissing:
         ShowMessage(
@@ -445,14 +425,18 @@ void MvExtractFrame::ShowLeftOutLinks()
 void MvExtractFrame::OnProgress(wxThreadEvent& /*event*/)
 {
     m_progressPending = false;
-    const std::uint64_t total = m_session->Total();
-    const std::uint64_t completed = m_session->Completed();
-    int value = 0;
-    if (total != 0) {
-        const float percent = static_cast<float>(completed) * 100.0f / static_cast<float>(total);
-        value = std::clamp(static_cast<int>(percent), 0, 100);
+    ShowProgress();
+}
+
+void MvExtractFrame::ShowProgress()
+{
+    MvProgressPanel::Figures figures;
+    figures.total = m_session->Total();
+    figures.completed = m_session->Completed();
+    if (figures.total != 0) {
+        const double percent = static_cast<double>(figures.completed) * 100.0 / static_cast<double>(figures.total);
+        figures.percent = std::clamp(static_cast<int>(percent), 0, 100);
     }
-    if (m_gauge->GetValue() != value) {
-        m_gauge->SetValue(value);
-    }
+    figures.item = m_session->CurrentItem();
+    m_panel->ShowFigures(figures);
 }

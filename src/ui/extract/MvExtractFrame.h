@@ -1,8 +1,9 @@
 // The small window that shows one extraction session from the archive's path
-// to a finished folder beside it: the progress bar, the password dialog and
-// the choice of the names' character set when the session asks, the messages
-// after a failure and, at the end, the folder opened in the file manager when
-// the user wants it. The work itself, and
+// to a finished folder beside it: the progress (the item being written, the
+// gauge, the percentage, the speed, the time left; Escape or the ✕ cancels),
+// the password dialog and the choice of the names' character set when the
+// session asks, the messages after a failure and, at the end, the folder
+// opened in the file manager when the user wants it. The work itself, and
 // every file-system decision, belong to the session, which runs on one worker.
 #pragma once
 
@@ -20,12 +21,11 @@ class MvDamagedItemsDialog;
 class MvExtractSession;
 class MvGetPasswordDialog;
 class MvNameEncodingQuestion;
+class MvProgressPanel;
 class wxDialog;
 class MvWorkerThread;
 class wxCloseEvent;
 class wxCommandEvent;
-class wxGauge;
-class wxStaticText;
 class wxThreadEvent;
 
 class MvExtractFrame : public wxFrame, private MvExtractSessionDelegate {
@@ -54,12 +54,16 @@ public:
 
     void ShowAndStart();
 
-private:
+    MvProgressPanel* Panel() const { return m_panel; }
+
+protected:
     // Session delegate, called on the worker: both only queue an event.
     void PasswordNeeded(MvExtractSession& session, bool afterWrongPassword) override;
     void ProgressChanged(MvExtractSession& session) override;
     void DamagedItemsFound(MvExtractSession& session) override;
     void NameEncodingNeeded(MvExtractSession& session, const MvNameEncodingQuestion& question) override;
+
+private:
 
     void CreateControls();
     void StartSession();
@@ -70,6 +74,7 @@ private:
     void TrashArchive(const MvExtractSession& session);
     void ShowLeftOutLinks();
     void ShowMessage(const wxString& message);
+    void ShowProgress();
     void TearDownUnderWorker();
 
     void OnClose(wxCloseEvent& event);
@@ -81,8 +86,7 @@ private:
     void OnNameEncodingRequest(wxThreadEvent& event);
 
     const std::string m_archivePath;
-    wxStaticText* m_nameLabel = nullptr;
-    wxGauge* m_gauge = nullptr;
+    MvProgressPanel* m_panel = nullptr;
 
     // Declared before the worker, which uses it and so must end first.
     std::unique_ptr<MvExtractSession> m_session;

@@ -70,7 +70,7 @@ wxBoxSizer* MvGetPasswordDialog::CreateTextColumn(const wxString& prompt)
     m_textColumn->Add(CreateTextSizer(prompt), 0, wxALL, 10);
     m_field = CreateField(false);
     m_textColumn->Add(m_field, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 15);
-    m_checkbox = new wxCheckBox(this, ID_SHOW_PASSWORD, wxString::FromUTF8("显示密码"), wxDefaultPosition,
+    m_checkbox = new wxCheckBox(this, ID_SHOW_PASSWORD, wxString::FromUTF8("显示密码(&S)"), wxDefaultPosition,
                                 wxDefaultSize, 0, wxDefaultValidator, "check");
     m_textColumn->Add(m_checkbox, 0, wxEXPAND | wxLEFT | wxRIGHT, 15);
     return m_textColumn;
