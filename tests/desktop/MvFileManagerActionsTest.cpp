@@ -84,6 +84,11 @@ protected:
         fs::create_directories(m_work / "real");
         fs::create_symlink(MORVEL_APP_PATH, m_work / "real/morvel");
         ::setenv("MORVEL_RECORD", (m_work / "record").c_str(), 1);
+        // The real morvel keeps the toolkit's caches (fontconfig's) for its
+        // whole life, which a leak checker would report at its exit.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        m_oldAsan = asan != nullptr ? asan : "";
+        ::setenv("ASAN_OPTIONS", (m_oldAsan.empty() ? std::string("detect_leaks=0") : m_oldAsan + ":detect_leaks=0").c_str(), 1);
         ::setenv("HOME", (m_work / "home").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (m_work / "home/.config").c_str(), 1);
         fs::create_directories(m_work / "home/.config");
@@ -93,7 +98,11 @@ protected:
         mvtest::WriteFile(m_work / "files/notes $1 \"x\".txt", "second\n");
         mvtest::RunSevenZip({"a", "-tzip", "../bundle.zip", "photos"}, m_work / "files");
     }
-    void TearDown() override { ::setenv("PATH", m_oldPath.c_str(), 1); }
+    void TearDown() override
+    {
+        ::setenv("PATH", m_oldPath.c_str(), 1);
+        ::setenv("ASAN_OPTIONS", m_oldAsan.c_str(), 1);
+    }
 
     void Use(const char* folder) { ::setenv("PATH", ((m_work / folder).string() + ":" + m_oldPath).c_str(), 1); }
 
@@ -113,6 +122,7 @@ protected:
 
     mvtest::TempDir m_work;
     std::string m_oldPath;
+    std::string m_oldAsan;
 };
 
 std::string Lines(const std::vector<std::string>& arguments)

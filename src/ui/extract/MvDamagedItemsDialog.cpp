@@ -23,8 +23,9 @@ wxIMPLEMENT_CLASS(MvDamagedItemsDialog, wxDialog);
 
 MvDamagedItemsDialog::MvDamagedItemsDialog(wxWindow* parent, const wxString& archiveName,
                                            const std::vector<std::string>& damagedItems, bool passwordGiven)
-    : wxDialog(GetParentForModalDialog(parent, 0), wxID_ANY, "Morvel", wxDefaultPosition, wxDefaultSize,
-               wxCAPTION)
+    // parent itself: the dialog's own members cannot be called before it is
+    // constructed.
+    : wxDialog(parent, wxID_ANY, "Morvel", wxDefaultPosition, wxDefaultSize, wxCAPTION)
 {
     auto* text = new wxStaticText(this, wxID_ANY, Message(archiveName, damagedItems, passwordGiven));
     text->Wrap(kTextWidth);
