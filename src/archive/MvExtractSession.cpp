@@ -90,6 +90,9 @@ MvExtractSession::Verdict MvExtractSession::Run()
         Extract(*archive);
     }
     FinishTree();
+    // A Cancel that woke this run may still be ending its other hand-overs;
+    // the owner may destroy the session as soon as Run returns.
+    std::lock_guard<std::mutex> cancelled(m_cancelling);
     return m_verdict.Get();
 }
 
@@ -418,10 +421,11 @@ void MvExtractSession::RefuseNameEncoding()
 
 void MvExtractSession::Cancel()
 {
-    // Set before the hand-over is cancelled: a reader woken from its password
-    // wait finds the run cancelled. After the hand-over's call this one no
-    // longer touches the session, which its owner may destroy as soon as Run
-    // has returned.
+    // Set before the hand-overs are cancelled: a reader woken from a wait
+    // finds the run cancelled. Any of them may be the one that wakes the
+    // run; Run returns only once this call has let go of m_cancelling, so the
+    // owner may destroy the session as soon as Run has returned.
+    std::lock_guard<std::mutex> cancelling(m_cancelling);
     m_cancelRequested = true;
     m_password.Cancel();
     m_keepIntact.Cancel();

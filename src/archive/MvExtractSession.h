@@ -212,6 +212,9 @@ private:
     MvCurrentItemName m_currentItem;
     // Serializes the delegate's progress calls, which come from every reader.
     std::mutex m_progressLock;
+    // Held by Cancel for its whole call (from any thread), and taken once by
+    // Run before it returns: no Cancel is still inside the session then.
+    std::mutex m_cancelling;
 
     // The running thread's own; read by others only after Run has returned.
     std::string m_destination;
