@@ -376,14 +376,14 @@ protected:
     fs::path Rpm(const std::string& payload)
     {
         const fs::path top = m_work / "rpmtop";
-        mvtest::WriteFile(m_work / "p.spec",
+        mvtest::WriteFile(m_work / "p.rpmbuild",
                           "Name: mvproj\nVersion: 1.0\nRelease: 1\nSummary: test\nLicense: MIT\nBuildArch: noarch\n"
                           "%description\ntest\n"
                           "%install\nmkdir -p %{buildroot}/opt\ncp -a %{_sourcedir}/proj %{buildroot}/opt/\n"
                           "%files\n/opt/proj\n");
         mvtest::MustRun({"rpmbuild", "-bb", "--quiet", "--define", "_topdir " + top.string(), "--define",
                          "_sourcedir " + (m_work / "src").string(), "--define", "_binary_payload " + payload,
-                         "--define", "__os_install_post %{nil}", (m_work / "p.spec").string()});
+                         "--define", "__os_install_post %{nil}", (m_work / "p.rpmbuild").string()});
         const fs::path made = top / "RPMS" / "noarch" / "mvproj-1.0-1.noarch.rpm";
         fs::rename(made, m_root / "mvproj.rpm");
         return m_root / "mvproj.rpm";
