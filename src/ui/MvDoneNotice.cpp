@@ -45,11 +45,19 @@ bool MvDoneNotice::ShouldTell(std::chrono::milliseconds elapsed, bool windowActi
     return elapsed >= g_minimumDuration && !windowActive;
 }
 
+void MvDoneNotice::Ended(wxTopLevelWindow& window)
+{
+    m_ended = true;
+    m_elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+    m_attendedAtEnd = IsAttended(window);
+}
+
 bool MvDoneNotice::Tell(wxTopLevelWindow& window, const wxString& summary, const wxString& body) const
 {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
-    if (!ShouldTell(elapsed, IsAttended(window))) {
+    const auto elapsed = m_ended ? m_elapsed
+                                 : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - m_start);
+    if (!ShouldTell(elapsed, m_attendedAtEnd || IsAttended(window))) {
         return false;
     }
     g_notifier(summary, body);

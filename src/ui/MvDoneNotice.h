@@ -24,8 +24,13 @@ public:
     // The task starts now.
     MvDoneNotice();
 
-    // The task that window shows has ended: notifies when it ran long enough
-    // and neither window nor a dialog of its own is active; true when it did.
+    // The task that window shows has just ended, while its progress is still
+    // up: whether the user was looking at it is taken now, as closing a
+    // progress dialog hands the focus back to its window only later.
+    void Ended(wxTopLevelWindow& window);
+
+    // Notifies when the task ran long enough and neither window nor a dialog
+    // of its own was active, at its end nor now; true when it did.
     bool Tell(wxTopLevelWindow& window, const wxString& summary, const wxString& body) const;
 
     // The rule itself.
@@ -33,4 +38,8 @@ public:
 
 private:
     std::chrono::steady_clock::time_point m_start;
+    // Set by Ended; a task told without it ends at Tell.
+    bool m_ended = false;
+    std::chrono::milliseconds m_elapsed{0};
+    bool m_attendedAtEnd = false;
 };

@@ -148,11 +148,22 @@ TEST_F(DoneNotice, LongCompressionIsToldOnTheDesktop)
     OpenCreateWindow();
     mvtest::WriteFile(m_in / "a.txt", "a");
     Add(m_in / "a.txt");
-    OtherWindow other;
+    // The progress dialog may take the focus when shown; another window
+    // comes to the front by the time the work ends, before the window
+    // learns of it.
+    std::unique_ptr<OtherWindow> other;
+    auto comeToFront = [&](wxThreadEvent& event) {
+        other = std::make_unique<OtherWindow>();
+        EXPECT_TRUE(mvgui::RunEventsUntil([&] { return other->Active(); }, 5s));
+        event.Skip();
+    };
+    m_frame->Bind(wxEVT_THREAD, comeToFront, MvCreateArchiveFrame::ID_COMPRESS_END);
     Press();
+    m_frame->Unbind(wxEVT_THREAD, comeToFront, MvCreateArchiveFrame::ID_COMPRESS_END);
     const fs::path archive = m_out / "新建压缩文件.zip";
     ASSERT_TRUE(fs::exists(archive));
-    ASSERT_TRUE(other.Active());
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->Active());
     ASSERT_FALSE(m_frame->IsActive());
     ASSERT_EQ(g_notices.size(), 1u);
     EXPECT_EQ(g_notices[0].summary, "已创建“新建压缩文件.zip”");
@@ -188,7 +199,24 @@ TEST_F(DoneNotice, RunsOfTheWindowInFrontAreNotTold)
     m_frame->Raise();
     m_frame->SetFocus();
     ASSERT_TRUE(mvgui::RunEventsUntil([this] { return m_frame->IsActive(); }, 5s));
+    // With no minimum the end may come while the focus is still on its way
+    // to the progress dialog just shown (a real task runs for seconds), and
+    // the virtual display, with no window manager, sometimes drops it: the
+    // dialog is given the focus, as a window manager would, before the
+    // window learns of the end.
+    auto settle = [this](wxThreadEvent& event) {
+        wxDialog* dialog = m_frame->ProgressDialog();
+        ASSERT_NE(dialog, nullptr);
+        if (!m_frame->IsActive() && !dialog->IsActive()) {
+            dialog->Raise();
+            dialog->SetFocus();
+        }
+        EXPECT_TRUE(mvgui::RunEventsUntil([&] { return m_frame->IsActive() || dialog->IsActive(); }, 5s));
+        event.Skip();
+    };
+    m_frame->Bind(wxEVT_THREAD, settle, MvCreateArchiveFrame::ID_COMPRESS_END);
     Press();
+    m_frame->Unbind(wxEVT_THREAD, settle, MvCreateArchiveFrame::ID_COMPRESS_END);
     ASSERT_TRUE(fs::exists(m_out / "新建压缩文件.zip"));
     EXPECT_TRUE(g_notices.empty());
 }

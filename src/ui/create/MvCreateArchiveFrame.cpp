@@ -880,6 +880,7 @@ void MvCreateArchiveFrame::OnCompressEnd(wxThreadEvent&)
     // has been shown. After a failure or a cancel nothing at the destination
     // was touched (it went through a temporary file), so nothing is removed.
     JoinWorker();
+    m_doneNotice.Ended(*this);
     if (m_progressDialog != nullptr) {
         m_progressDialog->EndModal(wxID_OK);
     }

@@ -325,6 +325,7 @@ void MvExtractFrame::OnSessionEnded(wxThreadEvent& /*event*/)
         return;
     }
     JoinWorker();
+    m_doneNotice.Ended(*this);
     ShowVerdict();
     Finish();
 }
