@@ -2,6 +2,7 @@
 
 #include "engine/MvBoundaryGuard.h"
 #include "engine/MvComRef.h"
+#include "engine/MvHandlerSettings.h"
 #include "engine/MvPropVariant.h"
 
 namespace {
@@ -17,7 +18,15 @@ constexpr UInt64 kDecodingSeen = 1u << 16;
 bool MvUnsupportedMethodProbe::LibraryLacksMethods(IInArchive* reader)
 {
     const MvComRef<MvUnsupportedMethodProbe> probe(new MvUnsupportedMethodProbe(reader));
+    // A decoder on several threads reads and decodes ahead in large blocks
+    // (a whole solid block of a 7z) before it reports any progress, so the
+    // probe would decode what the extraction decodes again; on one thread
+    // it stops after the first little piece.
+    MvPropVariant oneThread;
+    oneThread.SetUInt32(1);
+    MvApplyHandlerSettings(reader, {{L"mt", oneThread}});
     reader->Extract(nullptr, kMvAllItems, NArchive::NExtract::NAskMode::kTest, probe.Get());
+    MvResetHandlerSettings(reader);
     return probe->Unsupported();
 }
 

@@ -12,3 +12,7 @@
 
 void MvApplyHandlerSettings(IUnknown* handler,
                             std::initializer_list<std::pair<const wchar_t*, MvPropVariant>> settings);
+
+// Back to the handler's own defaults (the library starts every
+// SetProperties from them), for a setting that was only meant for a while.
+void MvResetHandlerSettings(IUnknown* handler);
