@@ -11,6 +11,7 @@
 #include "engine/MvReaderDamage.h"
 #include "MvGzipInStream.h"
 #include "MvItemPipe.h"
+#include "MvReadAheadInStream.h"
 #include "MvNestedInArchive.h"
 
 namespace {
@@ -160,7 +161,10 @@ MvComRef<MvDecodedStream> MvNestedOpener::Decode(const MvArchiveFormat& format, 
 {
     if (format.Name() == L"gzip") {
         if (auto gzip = MvGzipInStream::Open(packed)) {
-            return MvComRef<MvDecodedStream>(gzip.Get());
+            // Inflating on a thread of its own while the items are written
+            // out; on this one when no thread can be had.
+            auto ahead = MvReadAheadInStream::Start(gzip.Get());
+            return ahead ? MvComRef<MvDecodedStream>(ahead.Get()) : MvComRef<MvDecodedStream>(gzip.Get());
         }
     }
     // The reader's extraction feeds the stream. Most compressed formats'

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/MvGzipInStream.h"
+#include "archive/MvReadAheadInStream.h"
 #include "engine/MvMemoryInStream.h"
 #include "MvTestSupport.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-// Text that deflates well, then bytes that gzip stores.
+// Text that deflates well, then bytes that gzip stores: more than one block
+// read ahead.
 std::string Content(unsigned seed)
 {
     std::string bytes;
@@ -20,7 +22,7 @@ std::string Content(unsigned seed)
         bytes += "line " + std::to_string(line * seed) + " of the notes\n";
     }
     std::uint32_t state = seed;
-    for (int i = 0; i < 150000; ++i) {
+    for (std::size_t i = 0; i < MvReadAheadInStream::kBlockBytes * 3 / 2; ++i) {
         state = state * 1664525u + 1013904223u;
         bytes += static_cast<char>(state >> 24);
     }
@@ -60,27 +62,41 @@ protected:
     mvtest::TempDir m_dir;
 };
 
+// The gzip file's data, inflated on the reading thread or read ahead on
+// another; null when the file is no gzip file.
+MvComRef<MvDecodedStream> Decoder(IInStream* file, bool ahead)
+{
+    const MvComRef<MvGzipInStream> gzip = MvGzipInStream::Open(file);
+    if (!gzip || !ahead) {
+        return MvComRef<MvDecodedStream>(gzip.Get());
+    }
+    return MvComRef<MvDecodedStream>(MvReadAheadInStream::Start(gzip.Get()).Get());
+}
+
 TEST_P(GzipInStream, DecodesOrTellsTheDamage)
 {
     const MvComRef<MvMemoryInStream> file(new MvMemoryInStream(mvtest::ReadFile(m_dir / "gzip.out")));
-    const MvComRef<MvGzipInStream> gzip = MvGzipInStream::Open(file.Get());
-    if (*GetParam().decoded == '\0') {
-        EXPECT_FALSE(gzip);
-        return;
-    }
-    ASSERT_TRUE(gzip);
-    // Small reads as a tar's headers, large ones as its data.
-    for (const UInt32 size : {512u, 1u << 20}) {
-        ASSERT_EQ(gzip->Seek(0, kMvSeekSet, nullptr), S_OK);
-        const std::string decoded = mvtest::ReadAll(gzip.Get(), size);
-        EXPECT_EQ(gzip->Damaged(), GetParam().damaged) << size;
-        EXPECT_EQ(gzip->CutShort(), GetParam().cutShort) << size;
-        if (!GetParam().damaged) {
-            EXPECT_EQ(decoded, Expected()) << size;
-            EXPECT_EQ(gzip->PackedCompleted() + GetParam().after, fs::file_size(m_dir / "gzip.out"));
-        } else {
-            // What came before the damage, and never more than the whole.
-            EXPECT_LE(decoded.size(), Expected().size());
+    const std::string expected = Expected();
+    for (const bool ahead : {false, true}) {
+        const MvComRef<MvDecodedStream> decoder = Decoder(file.Get(), ahead);
+        if (*GetParam().decoded == '\0') {
+            EXPECT_FALSE(decoder);
+            continue;
+        }
+        ASSERT_TRUE(decoder);
+        // Small reads as a tar's headers, large ones as its data.
+        for (const UInt32 size : {512u, 1u << 20}) {
+            ASSERT_EQ(decoder->Seek(0, kMvSeekSet, nullptr), S_OK);
+            const std::string decoded = mvtest::ReadAll(decoder.Get(), size);
+            EXPECT_EQ(decoder->Damaged(), GetParam().damaged) << size << " " << ahead;
+            EXPECT_EQ(decoder->CutShort(), GetParam().cutShort) << size << " " << ahead;
+            if (!GetParam().damaged) {
+                EXPECT_EQ(decoded, expected) << size << " " << ahead;
+                EXPECT_EQ(decoder->PackedCompleted() + GetParam().after, fs::file_size(m_dir / "gzip.out"));
+            } else {
+                // What came before the damage, and never more than the whole.
+                EXPECT_LE(decoded.size(), expected.size());
+            }
         }
     }
 }
@@ -107,20 +123,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "gzip -c a.txt > gzip.out && printf '\\377' | dd of=gzip.out bs=1 seek=$(($(stat -c %s gzip.out) - 3))"
                  " conv=notrunc 2>/dev/null",
                  "a", true, false},
-        GzipCase{"flipped_data", "gzip -c a.txt > gzip.out && printf 'X' | dd of=gzip.out bs=1 seek=20000 conv=notrunc"
+        GzipCase{"flipped_data", "gzip -c a.txt > gzip.out && printf 'X' | dd of=gzip.out bs=1 seek=200000 conv=notrunc"
                  " 2>/dev/null",
                  "a", true, false},
         GzipCase{"not_gzip", "cp a.txt gzip.out", "", false, false}),
     [](const ::testing::TestParamInfo<GzipCase>& info) { return std::string(info.param.name); });
 
 // A reader that seeks (cpio) goes back and to the end.
-TEST(GzipInStreamSeek, SeeksBackAndToTheEnd)
+class GzipInStreamSeek : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GzipInStreamSeek, SeeksBackAndToTheEnd)
 {
     mvtest::TempDir dir;
     mvtest::WriteFile(dir / "a.txt", Content(5));
     mvtest::MustRun({"sh", "-c", "gzip -c a.txt > a.gz"}, dir.Path().string());
     const MvComRef<MvMemoryInStream> file(new MvMemoryInStream(mvtest::ReadFile(dir / "a.gz")));
-    const MvComRef<MvGzipInStream> gzip = MvGzipInStream::Open(file.Get());
+    const MvComRef<MvDecodedStream> gzip = Decoder(file.Get(), GetParam());
     ASSERT_TRUE(gzip);
     const std::string content = Content(5);
 
@@ -138,7 +156,15 @@ TEST(GzipInStreamSeek, SeeksBackAndToTheEnd)
     ASSERT_EQ(gzip->Read(&middle[0], 1000, &got), S_OK);
     EXPECT_EQ(middle.substr(0, got), content.substr(70000, got));
     EXPECT_GT(got, 0u);
+    UInt64 position = 0;
+    ASSERT_EQ(gzip->Seek(0, kMvSeekCurrent, &position), S_OK);
+    EXPECT_EQ(position, 70000u + got);
     EXPECT_FALSE(gzip->Damaged());
 }
+
+INSTANTIATE_TEST_SUITE_P(Decoders, GzipInStreamSeek, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "read_ahead" : "inflating");
+                         });
 
 }  // namespace
