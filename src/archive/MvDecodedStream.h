@@ -17,8 +17,8 @@ public:
     virtual bool Damaged() const = 0;
     // Of the damage: the compressed data ended before its own end.
     virtual bool CutShort() const = 0;
-    // The compressed bytes consumed so far, for progress; may be read from
-    // the thread that reads the stream only.
+    // The compressed bytes consumed so far, for progress; the thread that
+    // reads the stream may always ask.
     virtual UInt64 PackedCompleted() const = 0;
 
 protected:

@@ -2,9 +2,10 @@
 // library decodes it: the reader's Extract runs on a thread of its own and
 // writes the item's data into a bounded buffer, from which Read takes it. It
 // serves the compressed formats whose readers cannot hand an item out as a
-// stream themselves (gzip, bzip2, zstd, lzma, Z), so that an archive inside
-// them is read without the decoded data ever being stored: at most
-// kBufferedBytes of it are held at any time, whatever the item's size.
+// stream themselves (xz, bzip2, zstd, lzma, Z; gzip has MvGzipInStream), so
+// that an archive inside them is read without the decoded data ever being
+// stored: at most kBufferedBytes of it are held at any time, whatever the
+// item's size.
 //
 // The stream also seeks, for readers that need to (cpio): forward by reading
 // on, back by extracting the item again from its start, and to its end by

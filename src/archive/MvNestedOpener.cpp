@@ -11,8 +11,8 @@
 #include "engine/MvReaderDamage.h"
 #include "MvGzipInStream.h"
 #include "MvItemPipe.h"
-#include "MvReadAheadInStream.h"
 #include "MvNestedInArchive.h"
+#include "MvReadAheadInStream.h"
 
 namespace {
 
