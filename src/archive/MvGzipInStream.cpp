@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <zlib.h>
 
@@ -40,7 +41,7 @@ struct MvGzipInStream::Inflater {
 };
 
 MvGzipInStream::MvGzipInStream(IInStream* file)
-    : m_file(file), m_inflater(std::make_unique<Inflater>()), m_input(kInputBlock)
+    : m_file(file), m_inflater(std::make_unique<Inflater>()), m_input(new unsigned char[kInputBlock])
 {
 }
 
@@ -70,7 +71,7 @@ HRESULT MvGzipInStream::Rewind()
     if (inflateReset(&z) != Z_OK) {
         return E_FAIL;
     }
-    z.next_in = m_input.data();
+    z.next_in = m_input.get();
     z.avail_in = 0;
     m_fileOffset = 0;
     m_decoded = 0;
@@ -86,12 +87,12 @@ HRESULT MvGzipInStream::Refill(bool& more)
 {
     z_stream& z = m_inflater->stream;
     const std::size_t kept = z.avail_in;
-    std::memmove(m_input.data(), z.next_in, kept);
-    z.next_in = m_input.data();
+    std::memmove(m_input.get(), z.next_in, kept);
+    z.next_in = m_input.get();
     UInt32 got = 0;
     HRESULT result = m_file->Seek(static_cast<Int64>(m_fileOffset), kMvSeekSet, nullptr);
     if (result == S_OK) {
-        result = m_file->Read(m_input.data() + kept, static_cast<UInt32>(m_input.size() - kept), &got);
+        result = m_file->Read(m_input.get() + kept, static_cast<UInt32>(kInputBlock - kept), &got);
     }
     m_fileOffset += got;
     z.avail_in = static_cast<uInt>(kept + got);

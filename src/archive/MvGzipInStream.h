@@ -17,7 +17,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "engine/MvComRef.h"
 #include "engine/MvIUnknownImpl.h"
@@ -64,7 +63,8 @@ private:
 
     MvComRef<IInStream> m_file;
     std::unique_ptr<Inflater> m_inflater;
-    std::vector<unsigned char> m_input;
+    // Left uninitialised: a small file touches only the pages it fills.
+    std::unique_ptr<unsigned char[]> m_input;
     // Where the next block of the file is read.
     UInt64 m_fileOffset = 0;
     // Decoded bytes handed out so far, and where the next Read starts.

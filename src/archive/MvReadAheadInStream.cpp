@@ -27,9 +27,7 @@ HRESULT MvReadAheadInStream::QueryInterface(const GUID& iid, void** out)
 bool MvReadAheadInStream::Launch()
 {
     auto state = std::make_shared<State>();
-    for (std::size_t i = 0; i < kBlocks; ++i) {
-        state->empty.push_back(Block{std::vector<unsigned char>(kBlockBytes), 0});
-    }
+    state->empty.resize(kBlocks);
     state->packedCompleted = m_source->PackedCompleted();
     // The source outlives the thread: this stream holds it and joins the
     // thread before it lets go.
@@ -58,17 +56,16 @@ void MvReadAheadInStream::ReadAhead(MvDecodedStream* source, State& state)
         }
         block.size = 0;
         HRESULT result = S_OK;
-        while (block.size < block.bytes.size()) {
+        while (block.size < kBlockBytes) {
             UInt32 got = 0;
-            result = source->Read(block.bytes.data() + block.size, static_cast<UInt32>(block.bytes.size() - block.size),
-                                  &got);
+            result = source->Read(block.bytes.get() + block.size, static_cast<UInt32>(kBlockBytes - block.size), &got);
             if (result != S_OK || got == 0) {
                 break;
             }
             block.size += got;
         }
         state.packedCompleted = source->PackedCompleted();
-        const bool atEnd = result != S_OK || block.size < block.bytes.size();
+        const bool atEnd = result != S_OK || block.size < kBlockBytes;
         std::lock_guard<std::mutex> lock(state.lock);
         if (block.size != 0) {
             state.full.push_back(std::move(block));
@@ -100,7 +97,7 @@ HRESULT MvReadAheadInStream::Read(void* data, UInt32 size, UInt32* processedSize
         while (copied < size && !state.full.empty()) {
             Block& front = state.full.front();
             const std::size_t count = std::min<std::size_t>(size - copied, front.size - state.takenOfFront);
-            std::memcpy(static_cast<unsigned char*>(data) + copied, front.bytes.data() + state.takenOfFront, count);
+            std::memcpy(static_cast<unsigned char*>(data) + copied, front.bytes.get() + state.takenOfFront, count);
             copied += count;
             state.takenOfFront += count;
             if (state.takenOfFront == front.size) {

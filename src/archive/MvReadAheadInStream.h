@@ -45,7 +45,8 @@ public:
 
 private:
     struct Block {
-        std::vector<unsigned char> bytes;
+        // Left uninitialised: a small file's data touches only the pages it fills.
+        std::unique_ptr<unsigned char[]> bytes{new unsigned char[kBlockBytes]};
         std::size_t size = 0;
     };
 
