@@ -400,18 +400,29 @@ TEST_F(NestedArchive, ACompressedFileThatIsNoArchiveKeepsItsName)
 
 TEST_F(NestedArchive, MvarcExtractsATarballInOneStep)
 {
-    const fs::path archive = Tar("proj.tar.xz", {"-cJf"});
-    const fs::path destination = m_work / "out";
-    const mvtest::CommandResult run = mvtest::Run({MORVEL_MVARC_PATH, "extract", archive.string(), destination.string()});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(mvtest::Snapshot(destination), mvtest::Snapshot(Reference(archive)));
+    struct Case {
+        const char* file;
+        const char* tarOptions;
+        void (*damage)(const fs::path& archive);
+    };
+    for (const Case& c : {Case{"proj.tar.xz", "-cJf", CutToTwoThirds}, Case{"proj.tar.gz", "-czf", FlipGzipCrc}}) {
+        const fs::path archive = Tar(c.file, {c.tarOptions});
+        const fs::path destination = m_work / "out";
+        const mvtest::CommandResult run =
+            mvtest::Run({MORVEL_MVARC_PATH, "extract", archive.string(), destination.string()});
+        EXPECT_EQ(run.exitCode, 0) << c.file << " " << run.output;
+        EXPECT_EQ(run.output, "") << c.file;
+        EXPECT_EQ(mvtest::Snapshot(destination), mvtest::Snapshot(Reference(archive))) << c.file;
 
-    CutToTwoThirds(archive);
-    const fs::path second = m_work / "second";
-    const mvtest::CommandResult failed = mvtest::Run({MORVEL_MVARC_PATH, "extract", archive.string(), second.string()});
-    EXPECT_EQ(failed.exitCode, 1) << failed.output;
-    EXPECT_FALSE(fs::exists(second));
+        c.damage(archive);
+        const fs::path second = m_work / "second";
+        const mvtest::CommandResult failed =
+            mvtest::Run({MORVEL_MVARC_PATH, "extract", archive.string(), second.string()});
+        EXPECT_EQ(failed.exitCode, 1) << c.file << " " << failed.output;
+        EXPECT_FALSE(fs::exists(second)) << c.file;
+        fs::remove_all(destination);
+        fs::remove(archive);
+    }
 }
 
 // ---- RPM packages ----------------------------------------------------------
