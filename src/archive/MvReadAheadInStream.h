@@ -23,7 +23,7 @@
 
 class MvReadAheadInStream : public MvDecodedStream, public MvIUnknownImpl<MvReadAheadInStream> {
 public:
-    static constexpr std::size_t kBlockBytes = 1u << 20;
+    static constexpr std::size_t kBlockBytes = 256u << 10;
     static constexpr std::size_t kBlocks = 4;
 
     // Starts reading source ahead (a reference is taken); null when no
