@@ -14,7 +14,7 @@ namespace {
 
 // Reads of the file few enough to cost nothing beside inflating them; the
 // block stays the only buffer, whatever the file's size.
-constexpr std::size_t kInputBlock = 1u << 20;
+constexpr std::size_t kInputBlock = 256u << 10;
 // The largest piece a skip decodes at once.
 constexpr std::size_t kSkipBlock = 256u << 10;
 // 15 is deflate's largest window; adding 16 asks zlib for the gzip wrapper,

@@ -23,6 +23,7 @@
 
 class MvReadAheadInStream : public MvDecodedStream, public MvIUnknownImpl<MvReadAheadInStream> {
 public:
+    // Small enough that the blocks held stay in cache between the threads.
     static constexpr std::size_t kBlockBytes = 256u << 10;
     static constexpr std::size_t kBlocks = 4;
 
