@@ -2,9 +2,10 @@
 // library decodes it: the reader's Extract runs on a thread of its own and
 // writes the item's data into a bounded buffer, from which Read takes it. It
 // serves the compressed formats whose readers cannot hand an item out as a
-// stream themselves (gzip, bzip2, zstd, lzma, Z), so that an archive inside
-// them is read without the decoded data ever being stored: at most
-// kBufferedBytes of it are held at any time, whatever the item's size.
+// stream themselves (xz, bzip2, zstd, lzma, Z; gzip has MvGzipInStream), so
+// that an archive inside them is read without the decoded data ever being
+// stored: at most kBufferedBytes of it are held at any time, whatever the
+// item's size.
 //
 // The stream also seeks, for readers that need to (cpio): forward by reading
 // on, back by extracting the item again from its start, and to its end by
@@ -27,8 +28,9 @@
 #include "engine/MvComRef.h"
 #include "engine/MvIUnknownImpl.h"
 #include "engine/MvInterfaces.h"
+#include "MvDecodedStream.h"
 
-class MvItemPipe : public IInStream, public MvIUnknownImpl<MvItemPipe> {
+class MvItemPipe : public MvDecodedStream, public MvIUnknownImpl<MvItemPipe> {
 public:
     static constexpr std::size_t kBufferedBytes = 4u << 20;
 
@@ -45,12 +47,15 @@ public:
 
     // Ends the extraction early, if it still runs, and waits for its thread;
     // the reader is free again afterwards.
-    void Stop();
+    void Stop() override;
     // After the item's end: the library reported it damaged or cut short, or
     // its extraction failed. False for an extraction that Stop ended early.
-    bool Damaged() const;
-    // The packed bytes the reader has consumed so far, as it reports them.
-    UInt64 PackedCompleted() const { return m_state->packedCompleted; }
+    bool Damaged() const override;
+    // The wrapper's own flags tell it, once its reader is idle.
+    bool CutShort() const override { return false; }
+    // The packed bytes the reader has consumed so far, as it reports them;
+    // any thread may ask.
+    UInt64 PackedCompleted() const override { return m_state->packedCompleted; }
 
 private:
     class Writer;

@@ -5,7 +5,7 @@
 #include "engine/MvBoundaryGuard.h"
 #include "engine/MvPropVariant.h"
 #include "engine/MvReaderDamage.h"
-#include "MvItemPipe.h"
+#include "MvDecodedStream.h"
 #include "MvNestedExtractCallback.h"
 
 namespace {
@@ -19,11 +19,11 @@ constexpr UInt32 kDrainChunk = 1u << 20;
 }  // namespace
 
 MvNestedInArchive::MvNestedInArchive(std::vector<Layer> wrappers, IInArchive* inner, ISequentialInStream* source,
-                                     MvItemPipe* pipe, IInStream* file, UInt64 fileSize)
-    : m_wrappers(std::move(wrappers)),
-      m_inner(inner),
+                                     MvDecodedStream* decoder, IInStream* file, UInt64 fileSize)
+    : MvForwardingInArchive(inner),
+      m_wrappers(std::move(wrappers)),
       m_source(source),
-      m_pipe(pipe),
+      m_decoder(decoder),
       m_file(file),
       m_fileSize(fileSize)
 {
@@ -31,11 +31,11 @@ MvNestedInArchive::MvNestedInArchive(std::vector<Layer> wrappers, IInArchive* in
 
 UInt64 MvNestedInArchive::Position() const
 {
-    // The pipe's thread reads the file, so this one must not touch it: the
-    // wrapper tells how much it has consumed (beneath an RPM, of the payload,
-    // which is nearly all of the file).
-    if (m_pipe) {
-        return m_pipe->PackedCompleted();
+    // A decoder may read the file on a thread of its own, so this one must
+    // not touch it: the decoder tells how much it has consumed (beneath an
+    // RPM, of the payload, which is nearly all of the file).
+    if (m_decoder) {
+        return m_decoder->PackedCompleted();
     }
     UInt64 position = 0;
     return m_file->Seek(0, kMvSeekCurrent, &position) == S_OK ? position : 0;
@@ -54,21 +54,11 @@ HRESULT MvNestedInArchive::Open(IInStream* /*stream*/, const UInt64* /*maxCheckS
 
 HRESULT MvNestedInArchive::Close()
 {
-    m_inner->Close();
+    m_listing->Close();
     for (auto it = m_wrappers.rbegin(); it != m_wrappers.rend(); ++it) {
         it->reader->Close();
     }
     return S_OK;
-}
-
-HRESULT MvNestedInArchive::GetNumberOfItems(UInt32* numItems)
-{
-    return m_inner->GetNumberOfItems(numItems);
-}
-
-HRESULT MvNestedInArchive::GetProperty(UInt32 index, PROPID propID, PROPVARIANT* value)
-{
-    return m_inner->GetProperty(index, propID, value);
 }
 
 HRESULT MvNestedInArchive::Extract(const UInt32* indices, UInt32 numItems, Int32 testMode,
@@ -80,17 +70,21 @@ HRESULT MvNestedInArchive::Extract(const UInt32* indices, UInt32 numItems, Int32
             new MvNestedExtractCallback(extractCallback, [this] { return Position(); }, m_fileSize));
         HRESULT result = progress->Announce();
         if (result == S_OK) {
-            result = m_inner->Extract(indices, numItems, testMode, progress.Get());
+            result = m_listing->Extract(indices, numItems, testMode, progress.Get());
         }
         if (result == S_OK && m_source) {
             result = DrainSource(*progress.Get());
         }
-        if (m_pipe) {
-            // The wrappers' flags are read below: their reader must be idle.
-            if (result == S_OK && m_pipe->Damaged()) {
+        if (m_decoder) {
+            // Whatever the inner reader made of decoded data that ended early.
+            if (m_decoder->Damaged()) {
                 m_wrapperDamage |= MvArchiveErrorFlag::kDataError;
             }
-            m_pipe->Stop();
+            if (m_decoder->CutShort()) {
+                m_wrapperDamage |= MvArchiveErrorFlag::kUnexpectedEnd;
+            }
+            // The wrappers' flags are read below: their reader must be idle.
+            m_decoder->Stop();
         }
         if (result == E_ABORT) {
             return result;
@@ -130,7 +124,7 @@ HRESULT MvNestedInArchive::DrainSource(MvNestedExtractCallback& progress)
 
 void MvNestedInArchive::CheckWrappers(IArchiveExtractCallback* extractCallback)
 {
-    bool cutShort = false;
+    bool cutShort = (m_wrapperDamage & MvArchiveErrorFlag::kUnexpectedEnd) != 0;
     for (const Layer& layer : m_wrappers) {
         if (MvReaderReportsDamage(layer.reader.Get(), layer.size)) {
             cutShort = cutShort || MvReaderOpenDamage(layer.reader.Get(), layer.size).cutShort;
@@ -166,7 +160,7 @@ HRESULT MvNestedInArchive::GetArchiveProperty(PROPID propID, PROPVARIANT* value)
         }
         if (propID == kpidErrorFlags) {
             MvPropVariant inner;
-            const HRESULT result = m_inner->GetArchiveProperty(propID, &inner);
+            const HRESULT result = m_listing->GetArchiveProperty(propID, &inner);
             const UInt32 flags = (inner.vt == VT_UI4 ? inner.ulVal : 0) | m_wrapperDamage;
             if (result == S_OK && flags != 0) {
                 MvPropVariant combined;
@@ -175,26 +169,6 @@ HRESULT MvNestedInArchive::GetArchiveProperty(PROPID propID, PROPVARIANT* value)
             }
             return result;
         }
-        return m_inner->GetArchiveProperty(propID, value);
+        return m_listing->GetArchiveProperty(propID, value);
     });
-}
-
-HRESULT MvNestedInArchive::GetNumberOfProperties(UInt32* numProps)
-{
-    return m_inner->GetNumberOfProperties(numProps);
-}
-
-HRESULT MvNestedInArchive::GetPropertyInfo(UInt32 index, BSTR* name, PROPID* propID, VARTYPE* varType)
-{
-    return m_inner->GetPropertyInfo(index, name, propID, varType);
-}
-
-HRESULT MvNestedInArchive::GetNumberOfArchiveProperties(UInt32* numProps)
-{
-    return m_inner->GetNumberOfArchiveProperties(numProps);
-}
-
-HRESULT MvNestedInArchive::GetArchivePropertyInfo(UInt32 index, BSTR* name, PROPID* propID, VARTYPE* varType)
-{
-    return m_inner->GetArchivePropertyInfo(index, name, propID, varType);
 }

@@ -10,7 +10,8 @@
 // the decoded stream is read to its end, so that each wrapper meets its own
 // end and checks it (a gzip trailer's CRC, an xz stream cut short); damage a
 // wrapper reports then counts as damage outside any item. Progress is the
-// position in the outermost file.
+// position in the outermost file. The item table and its properties are the
+// inner reader's.
 #pragma once
 
 #include <vector>
@@ -18,10 +19,11 @@
 #include "engine/MvComRef.h"
 #include "engine/MvIUnknownImpl.h"
 #include "engine/MvInterfaces.h"
+#include "MvForwardingInArchive.h"
 
-class MvItemPipe;
+class MvDecodedStream;
 
-class MvNestedInArchive : public IInArchive, public MvIUnknownImpl<MvNestedInArchive> {
+class MvNestedInArchive : public MvForwardingInArchive, public MvIUnknownImpl<MvNestedInArchive> {
 public:
     struct Layer {
         MvComRef<IInArchive> reader;
@@ -33,25 +35,19 @@ public:
     // wrappers: the outer readers, the file's own first; inner: the reader of
     // the archive inside the last one (a reference is taken); source: the
     // decoded stream inner reads front to back, null when inner was opened on
-    // a stream it can seek in; pipe: the extraction of the last wrapper that
+    // a stream it can seek in; decoder: the last wrapper's decoded data that
     // source comes out of, when the wrapper cannot hand out a stream itself;
     // file and fileSize: what the first wrapper reads.
-    MvNestedInArchive(std::vector<Layer> wrappers, IInArchive* inner, ISequentialInStream* source, MvItemPipe* pipe,
-                      IInStream* file, UInt64 fileSize);
+    MvNestedInArchive(std::vector<Layer> wrappers, IInArchive* inner, ISequentialInStream* source,
+                      MvDecodedStream* decoder, IInStream* file, UInt64 fileSize);
 
     MV_IUNKNOWN_FORWARDERS(MvNestedInArchive)
 
     HRESULT Open(IInStream* stream, const UInt64* maxCheckStartPosition, IArchiveOpenCallback* openCallback) override;
     HRESULT Close() override;
-    HRESULT GetNumberOfItems(UInt32* numItems) override;
-    HRESULT GetProperty(UInt32 index, PROPID propID, PROPVARIANT* value) override;
     HRESULT Extract(const UInt32* indices, UInt32 numItems, Int32 testMode,
                     IArchiveExtractCallback* extractCallback) override;
     HRESULT GetArchiveProperty(PROPID propID, PROPVARIANT* value) override;
-    HRESULT GetNumberOfProperties(UInt32* numProps) override;
-    HRESULT GetPropertyInfo(UInt32 index, BSTR* name, PROPID* propID, VARTYPE* varType) override;
-    HRESULT GetNumberOfArchiveProperties(UInt32* numProps) override;
-    HRESULT GetArchivePropertyInfo(UInt32 index, BSTR* name, PROPID* propID, VARTYPE* varType) override;
 
 private:
     // Reads the decoded stream to its end, telling progress between reads.
@@ -63,9 +59,8 @@ private:
     void ReportDamage(IArchiveExtractCallback* extractCallback, bool cutShort);
 
     std::vector<Layer> m_wrappers;
-    MvComRef<IInArchive> m_inner;
     MvComRef<ISequentialInStream> m_source;
-    MvComRef<MvItemPipe> m_pipe;
+    MvComRef<MvDecodedStream> m_decoder;
     MvComRef<IInStream> m_file;
     const UInt64 m_fileSize;
     // Damage found in a wrapper by the last extraction (MvArchiveErrorFlag

@@ -9,8 +9,10 @@
 #include "engine/MvPrefixedInStream.h"
 #include "engine/MvPropVariant.h"
 #include "engine/MvReaderDamage.h"
+#include "MvGzipInStream.h"
 #include "MvItemPipe.h"
 #include "MvNestedInArchive.h"
+#include "MvReadAheadInStream.h"
 
 namespace {
 
@@ -38,13 +40,15 @@ HRESULT MvNestedOpener::Open(const MvArchiveFormat* format, IInArchive* reader, 
     std::vector<MvNestedInArchive::Layer> layers;
     layers.push_back({MvComRef<IInArchive>(reader), fileSize});
     const MvArchiveFormat* current = format;
+    // What the current wrapper was opened on.
+    MvComRef<IInStream> packed(file);
     UInt32 index = 0;
     while (layers.size() <= kMostLayers && WrappedItem(*current, layers.back().reader.Get(), index)) {
         IInArchive* wrapper = layers.back().reader.Get();
         if (current->IsStreamWrapper()) {
             // A decoded stream: the archive inside is read front to back.
             Decoded decoded;
-            const HRESULT opened = OpenDecoded(wrapper, index, callback, decoded);
+            const HRESULT opened = OpenDecoded(*current, wrapper, index, packed.Get(), callback, decoded);
             if (opened == E_ABORT) {
                 return opened;
             }
@@ -53,7 +57,7 @@ HRESULT MvNestedOpener::Open(const MvArchiveFormat* format, IInArchive* reader, 
             }
             found.format = decoded.format;
             found.reader = MvComRef<IInArchive>(new MvNestedInArchive(
-                std::move(layers), decoded.reader.Get(), decoded.source.Get(), decoded.pipe.Get(), file, fileSize));
+                std::move(layers), decoded.reader.Get(), decoded.source.Get(), decoded.decoder.Get(), file, fileSize));
             return S_OK;
         }
         // A part of the file (an RPM's payload): any archive opens on it.
@@ -72,6 +76,7 @@ HRESULT MvNestedOpener::Open(const MvArchiveFormat* format, IInArchive* reader, 
         }
         layers.push_back({std::move(next.reader), MvStreamSize(seekable.Get())});
         current = next.format;
+        packed = MvComRef<IInStream>(seekable.Get());
     }
     if (layers.size() == 1) {
         return S_FALSE;
@@ -151,18 +156,32 @@ HRESULT MvNestedOpener::OpenDecodedSeekable(ISequentialInStream* stream, const M
     return S_OK;
 }
 
-HRESULT MvNestedOpener::OpenDecoded(IInArchive* wrapper, UInt32 index, IArchiveOpenCallback* callback,
-                                    Decoded& decoded)
+MvComRef<MvDecodedStream> MvNestedOpener::Decode(const MvArchiveFormat& format, IInArchive* wrapper, UInt32 index,
+                                                 IInStream* packed)
 {
+    if (format.Name() == L"gzip") {
+        if (auto gzip = MvGzipInStream::Open(packed)) {
+            // Inflating on a thread of its own while the items are written
+            // out; on this one when no thread can be had.
+            auto ahead = MvReadAheadInStream::Start(gzip.Get());
+            return ahead ? MvComRef<MvDecodedStream>(ahead.Get()) : MvComRef<MvDecodedStream>(gzip.Get());
+        }
+    }
     // The reader's extraction feeds the stream. Most compressed formats'
     // readers hand out no stream of their own, and xz's keeps a whole block
     // of decoded data for seeking in it, which for the usual one-block file
     // is the whole tarball; its extraction also decodes blocks on every core.
-    decoded.pipe = MvItemPipe::Start(wrapper, index);
-    if (!decoded.pipe) {
+    return MvComRef<MvDecodedStream>(MvItemPipe::Start(wrapper, index).Get());
+}
+
+HRESULT MvNestedOpener::OpenDecoded(const MvArchiveFormat& format, IInArchive* wrapper, UInt32 index,
+                                    IInStream* packed, IArchiveOpenCallback* callback, Decoded& decoded)
+{
+    decoded.decoder = Decode(format, wrapper, index, packed);
+    if (!decoded.decoder) {
         return S_FALSE;
     }
-    const MvComRef<ISequentialInStream> stream(decoded.pipe.Get());
+    const MvComRef<ISequentialInStream> stream(decoded.decoder.Get());
     HRESULT read = S_OK;
     const std::string prefix = MvPrefixedInStream::ReadPrefix(stream.Get(), kProbedBytes, read);
     if (read != S_OK) {

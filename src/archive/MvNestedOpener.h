@@ -4,7 +4,8 @@
 // through the library. A compressed file's decoded data is a stream read
 // front to back that the reader's extraction feeds (MvItemPipe): most of
 // these readers hand out no stream themselves (IInArchiveGetStream), and
-// xz's holds a whole decoded block. The archive inside is opened on it
+// xz's holds a whole decoded block. A gzip file's data is inflated by zlib
+// instead (MvGzipInStream), which costs a fraction of the time. The archive inside is opened on it
 // by a reader that reads front to back (IArchiveOpenSeq: tar), or else on
 // the stream made to seek (cpio). An RPM's
 // payload is a part of the file, which its reader hands out as a stream that
@@ -16,7 +17,7 @@
 #include "engine/MvInterfaces.h"
 
 class MvArchiveFormat;
-class MvItemPipe;
+class MvDecodedStream;
 
 class MvNestedOpener {
 public:
@@ -37,7 +38,7 @@ private:
         const MvArchiveFormat* format = nullptr;
         MvComRef<IInArchive> reader;
         MvComRef<ISequentialInStream> source;
-        MvComRef<MvItemPipe> pipe;
+        MvComRef<MvDecodedStream> decoder;
     };
 
     // The item a wrapper wraps; false when reader is no wrapper of one item.
@@ -46,9 +47,14 @@ private:
     static MvComRef<ISequentialInStream> HandedOutStream(IInArchive* reader, UInt32 index);
     // A compressed file that a format finds at the start of stream and opens on it.
     static HRESULT OpenSeekable(IInStream* stream, IArchiveOpenCallback* callback, Found& found);
+    // The decoded data of item index of wrapper, a compressed file of format
+    // opened on packed; null when no thread could be had.
+    static MvComRef<MvDecodedStream> Decode(const MvArchiveFormat& format, IInArchive* wrapper, UInt32 index,
+                                            IInStream* packed);
     // An archive in the decoded data of a compressed file's item, read front
     // to back; S_FALSE when there is none.
-    static HRESULT OpenDecoded(IInArchive* wrapper, UInt32 index, IArchiveOpenCallback* callback, Decoded& decoded);
+    static HRESULT OpenDecoded(const MvArchiveFormat& format, IInArchive* wrapper, UInt32 index, IInStream* packed,
+                               IArchiveOpenCallback* callback, Decoded& decoded);
     // The same for a reader that needs to seek in the decoded data.
     static HRESULT OpenDecodedSeekable(ISequentialInStream* stream, const MvArchiveFormat* format,
                                        IArchiveOpenCallback* callback, Decoded& decoded);

@@ -220,6 +220,19 @@ INSTANTIATE_TEST_SUITE_P(
         TarballCase{"python_gzip", "proj.tar.gz", [](NestedArchive& f, const std::string& n) {
                         return NestedArchiveTarballs::Python(f, n, "w:gz");
                     }},
+        // Several gzip members one after the other, as `cat a.gz b.gz` and
+        // pigz make them; the first ends inside a tar header.
+        TarballCase{"gzip_members", "proj.tar.gz", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::Piped(f, n, "{ head -c 1300 | gzip -c; gzip -1 -c; }");
+                    }},
+        TarballCase{"python_gzip_members", "proj.tgz", [](NestedArchive& f, const std::string& n) {
+                        return NestedArchiveTarballs::Piped(
+                            f, n,
+                            "python3 -c \"import gzip, sys\n"
+                            "data = sys.stdin.buffer.read()\n"
+                            "for at in range(0, len(data), 70000):\n"
+                            "    sys.stdout.buffer.write(gzip.compress(data[at:at + 70000]))\"");
+                    }},
         TarballCase{"python_bzip2", "proj.tar.bz2", [](NestedArchive& f, const std::string& n) {
                         return NestedArchiveTarballs::Python(f, n, "w:bz2");
                     }},
@@ -252,15 +265,45 @@ struct DamageCase {
     void (*damage)(const fs::path& archive);
 };
 
-void FlipGzipCrc(const fs::path& archive)
+// Byte at of the file, counted from its end when negative, changed.
+void FlipByte(const fs::path& archive, std::streamoff at)
 {
     std::fstream file(archive.string(), std::ios::in | std::ios::out | std::ios::binary);
-    // The trailer: CRC-32, then the size, four bytes each.
-    file.seekg(-8, std::ios::end);
+    file.seekg(at, at < 0 ? std::ios::end : std::ios::beg);
     char byte = 0;
     file.get(byte);
-    file.seekp(-8, std::ios::end);
+    file.seekp(at, at < 0 ? std::ios::end : std::ios::beg);
     file.put(static_cast<char>(byte ^ 0x5A));
+}
+
+// The trailer: CRC-32, then the size, four bytes each.
+void FlipGzipCrc(const fs::path& archive)
+{
+    FlipByte(archive, -8);
+}
+
+void FlipGzipSize(const fs::path& archive)
+{
+    FlipByte(archive, -4);
+}
+
+// In the middle of the deflate data, where only the trailer's CRC may catch
+// it (in a stored block of the random file).
+void FlipDeflateData(const fs::path& archive)
+{
+    FlipByte(archive, static_cast<std::streamoff>(fs::file_size(archive) / 2));
+}
+
+void FlipDeflateHeader(const fs::path& archive)
+{
+    // The first block's header follows gzip's ten-byte header.
+    FlipByte(archive, 10);
+}
+
+// No gzip at all under a tarball's name.
+void ReplaceWithText(const fs::path& archive)
+{
+    mvtest::WriteFile(archive, "no gzip here, only text\n" + std::string(4000, 't'));
 }
 
 void CutToTwoThirds(const fs::path& archive)
@@ -296,6 +339,10 @@ TEST_P(NestedArchiveDamage, FailsLeavingNothing)
 
 INSTANTIATE_TEST_SUITE_P(Damages, NestedArchiveDamage,
                          ::testing::Values(DamageCase{"gzip_crc", "proj.tar.gz", "-z", FlipGzipCrc},
+                                           DamageCase{"gzip_size", "proj.tar.gz", "-z", FlipGzipSize},
+                                           DamageCase{"gzip_data", "proj.tar.gz", "-z", FlipDeflateData},
+                                           DamageCase{"gzip_block_header", "proj.tar.gz", "-z", FlipDeflateHeader},
+                                           DamageCase{"gzip_not_gzip", "proj.tar.gz", "-z", ReplaceWithText},
                                            DamageCase{"gzip_cut", "proj.tar.gz", "-z", CutToTwoThirds},
                                            DamageCase{"gzip_last_byte", "proj.tar.gz", "-z", CutTheLastByte},
                                            DamageCase{"xz_cut", "proj.tar.xz", "-J", CutToTwoThirds},
@@ -353,18 +400,29 @@ TEST_F(NestedArchive, ACompressedFileThatIsNoArchiveKeepsItsName)
 
 TEST_F(NestedArchive, MvarcExtractsATarballInOneStep)
 {
-    const fs::path archive = Tar("proj.tar.xz", {"-cJf"});
-    const fs::path destination = m_work / "out";
-    const mvtest::CommandResult run = mvtest::Run({MORVEL_MVARC_PATH, "extract", archive.string(), destination.string()});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(mvtest::Snapshot(destination), mvtest::Snapshot(Reference(archive)));
+    struct Case {
+        const char* file;
+        const char* tarOptions;
+        void (*damage)(const fs::path& archive);
+    };
+    for (const Case& c : {Case{"proj.tar.xz", "-cJf", CutToTwoThirds}, Case{"proj.tar.gz", "-czf", FlipGzipCrc}}) {
+        const fs::path archive = Tar(c.file, {c.tarOptions});
+        const fs::path destination = m_work / "out";
+        const mvtest::CommandResult run =
+            mvtest::Run({MORVEL_MVARC_PATH, "extract", archive.string(), destination.string()});
+        EXPECT_EQ(run.exitCode, 0) << c.file << " " << run.output;
+        EXPECT_EQ(run.output, "") << c.file;
+        EXPECT_EQ(mvtest::Snapshot(destination), mvtest::Snapshot(Reference(archive))) << c.file;
 
-    CutToTwoThirds(archive);
-    const fs::path second = m_work / "second";
-    const mvtest::CommandResult failed = mvtest::Run({MORVEL_MVARC_PATH, "extract", archive.string(), second.string()});
-    EXPECT_EQ(failed.exitCode, 1) << failed.output;
-    EXPECT_FALSE(fs::exists(second));
+        c.damage(archive);
+        const fs::path second = m_work / "second";
+        const mvtest::CommandResult failed =
+            mvtest::Run({MORVEL_MVARC_PATH, "extract", archive.string(), second.string()});
+        EXPECT_EQ(failed.exitCode, 1) << c.file << " " << failed.output;
+        EXPECT_FALSE(fs::exists(second)) << c.file;
+        fs::remove_all(destination);
+        fs::remove(archive);
+    }
 }
 
 // ---- RPM packages ----------------------------------------------------------

@@ -9,33 +9,20 @@
 #include "engine/MvMemoryInStream.h"
 #include "engine/MvPrefixedInStream.h"
 #include "engine/MvSeekPosition.h"
+#include "MvTestSupport.h"
 
 namespace {
-
-std::string ReadAll(ISequentialInStream* stream, UInt32 chunk)
-{
-    std::string all;
-    std::string buffer(chunk, '\0');
-    for (;;) {
-        UInt32 processed = 0;
-        EXPECT_EQ(stream->Read(&buffer[0], chunk, &processed), S_OK);
-        if (processed == 0) {
-            return all;
-        }
-        all.append(buffer, 0, processed);
-    }
-}
 
 TEST(MemoryStream, ReadsSeeksAndEndsLikeAFile)
 {
     const MvComRef<MvMemoryInStream> stream(new MvMemoryInStream("0123456789"));
-    EXPECT_EQ(ReadAll(stream.Get(), 3), "0123456789");
+    EXPECT_EQ(mvtest::ReadAll(stream.Get(), 3), "0123456789");
     UInt64 position = 0;
     EXPECT_EQ(stream->Seek(-4, kMvSeekEnd, &position), S_OK);
     EXPECT_EQ(position, 6u);
-    EXPECT_EQ(ReadAll(stream.Get(), 100), "6789");
+    EXPECT_EQ(mvtest::ReadAll(stream.Get(), 100), "6789");
     EXPECT_EQ(stream->Seek(20, kMvSeekSet, &position), S_OK);
-    EXPECT_EQ(ReadAll(stream.Get(), 4), "");
+    EXPECT_EQ(mvtest::ReadAll(stream.Get(), 4), "");
     EXPECT_EQ(stream->Seek(-21, kMvSeekCurrent, &position), E_FAIL);
     EXPECT_EQ(position, 20u);
 }
@@ -50,7 +37,7 @@ TEST(PrefixedStream, ReadsTheTakenBytesThenTheRest)
         EXPECT_EQ(result, S_OK);
         EXPECT_EQ(prefix, std::string("abcdefghijklmnop").substr(0, taken)) << taken;
         const MvComRef<MvPrefixedInStream> replay(new MvPrefixedInStream(prefix, source.Get()));
-        EXPECT_EQ(ReadAll(replay.Get(), 3), "abcdefghijklmnop") << taken;
+        EXPECT_EQ(mvtest::ReadAll(replay.Get(), 3), "abcdefghijklmnop") << taken;
     }
 }
 

@@ -156,4 +156,18 @@ void TmpfsMount::Fill(const std::string& name) const
     Run({"dd", "if=/dev/zero", "of=" + (Path() / name).string(), "bs=4096"});
 }
 
+std::string ReadAll(ISequentialInStream* stream, UInt32 chunk)
+{
+    std::string all;
+    std::string buffer(chunk, '\0');
+    for (;;) {
+        UInt32 processed = 0;
+        EXPECT_EQ(stream->Read(&buffer[0], chunk, &processed), S_OK);
+        if (processed == 0) {
+            return all;
+        }
+        all.append(buffer, 0, processed);
+    }
+}
+
 }  // namespace mvtest

@@ -8,6 +8,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include "engine/MvInterfaces.h"
+
 namespace mvtest {
 
 namespace fs = boost::filesystem;
@@ -68,6 +70,9 @@ CommandResult RunPython(const std::string& program, const std::vector<std::strin
 
 void WriteFile(const fs::path& path, const std::string& content);
 std::string ReadFile(const fs::path& path);
+// Everything stream gives until a read gives nothing, in reads of chunk bytes;
+// every read must succeed.
+std::string ReadAll(ISequentialInStream* stream, UInt32 chunk);
 
 // Relative path -> content ("/" for folders) of every entry below root; symbolic
 // links are listed as "->target" and never followed.

@@ -16,7 +16,8 @@
 #   BENCH_CASES     cases to run (default: tar-gz tar-xz)
 #
 # Prints, per case, one row per program: medians of wall time, CPU time (user +
-# system) and peak resident memory, and the ratio of time to tar xf.
+# system) and peak resident memory, and the ratios of time to tar xf and to
+# bsdtar -xf.
 # Target for mvarc: time <= 1.0 x tar xf and <= 1.0 x bsdtar.
 set -euo pipefail
 
@@ -122,18 +123,20 @@ bench_case() {
       mems[$program]+="$mem "
     done
   done
-  local tar_time
+  local tar_time bsdtar_time
   tar_time=$(tr ' ' '\n' <<<"${times[tar]}" | grep . | median)
+  bsdtar_time=$(tr ' ' '\n' <<<"${times[bsdtar]}" | grep . | median)
   printf '%s (%s MiB data, %s MiB packed, %s runs)\n' "$name" "$mib" \
     "$(($(stat -c %s "$archive") / 1048576))" "$runs"
-  printf '  %-8s %8s %8s %10s %8s\n' program wall_s cpu_s peak_kib vs_tar
+  printf '  %-8s %8s %8s %10s %8s %9s\n' program wall_s cpu_s peak_kib vs_tar vs_bsdtar
   for program in $programs; do
     local wall cpu mem
     wall=$(tr ' ' '\n' <<<"${times[$program]}" | grep . | median)
     cpu=$(tr ' ' '\n' <<<"${cpus[$program]}" | grep . | median)
     mem=$(tr ' ' '\n' <<<"${mems[$program]}" | grep . | median)
-    printf '  %-8s %8.2f %8.2f %10d %8.2f\n' "$program" "$wall" "$cpu" "$mem" \
-      "$(awk -v a="$wall" -v b="$tar_time" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+    printf '  %-8s %8.2f %8.2f %10d %8.2f %9.2f\n' "$program" "$wall" "$cpu" "$mem" \
+      "$(awk -v a="$wall" -v b="$tar_time" 'BEGIN { print (b > 0 ? a / b : 0) }')" \
+      "$(awk -v a="$wall" -v b="$bsdtar_time" 'BEGIN { print (b > 0 ? a / b : 0) }')"
   done
 }
 
