@@ -40,7 +40,7 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     auto* formatRow = new wxBoxSizer(wxHORIZONTAL);
     formatRow->Add(formatLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     formatRow->Add(m_format, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* nameEncodingLabel = new wxStaticText(this, wxID_ANY, Translated("文件名编码："));
+    auto* nameEncodingLabel = new wxStaticText(this, wxID_ANY, Translated("文件名编码(&N)："));
     CreateNameEncodingChoice();
     auto* nameEncodingRow = new wxBoxSizer(wxHORIZONTAL);
     nameEncodingRow->Add(nameEncodingLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -66,6 +66,14 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     m_compressReveal->SetValue(preferences.GetCompressRevealFinder());
     m_trashAfterExtract->SetValue(preferences.GetTrashAfterExtract());
     MvFormatChoice::Select(*m_format, preferences.GetDefaultFormat());
+    // GTK leads a label's letter nowhere, and the check boxes are listed
+    // with them so that one table answers every Alt key of the dialog.
+    for (wxCheckBox* box : {m_extractReveal, m_compressReveal, m_trashAfterExtract}) {
+        m_mnemonics.Add(box->GetLabel(), box);
+    }
+    m_mnemonics.Add(formatLabel->GetLabel(), m_format);
+    m_mnemonics.Add(nameEncodingLabel->GetLabel(), m_nameEncoding);
+    m_mnemonics.HandleKeysOf(*this);
     MvEscapeCloses(*this);
     Centre(wxBOTH);
 }
