@@ -271,6 +271,11 @@ TEST_P(WindowWording, LabelsFollowTheStyleAndEachLetterLeadsToOneControl)
             EXPECT_EQ(dynamic_cast<wxStaticText*>(target), nullptr) << shown << " leads to a label";
         }
     }
+    // Where there is a 确定, Enter in any field answers it.
+    if (auto* dialog = dynamic_cast<wxDialog*>(m_window); dialog != nullptr && dialog->FindWindow(wxID_OK)) {
+        EXPECT_EQ(dialog->FindWindow(wxID_OK)->GetLabel(), FromUtf8("确定"));
+        EXPECT_EQ(dialog->GetDefaultItem(), dialog->FindWindow(wxID_OK));
+    }
     // Every field and choice can be reached by a letter.
     for (wxWindow* input : inputs) {
         if (std::find(made.unlabelled.begin(), made.unlabelled.end(), input) != made.unlabelled.end()) {

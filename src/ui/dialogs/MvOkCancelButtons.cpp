@@ -7,7 +7,10 @@
 wxStdDialogButtonSizer* MvOkCancelButtons(wxDialog& dialog)
 {
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(&dialog, wxID_OK, wxString::FromUTF8("确定")));
+    auto* ok = new wxButton(&dialog, wxID_OK, wxString::FromUTF8("确定"));
+    // Enter in a field of the dialog answers 确定.
+    ok->SetDefault();
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(&dialog, wxID_CANCEL, wxString::FromUTF8("取消")));
     buttons->Realize();
     return buttons;
