@@ -453,6 +453,9 @@ wxString MvCreateArchiveFrame::ListSummary() const
     if (folders == 0) {
         return wxString::Format(Text("共 %zu 项，%s"), rows, size);
     }
+    if (folders == rows) {
+        return wxString::Format(Text("共 %zu 个文件夹"), rows);
+    }
     return wxString::Format(Text("共 %zu 项（其中 %zu 个文件夹），文件共 %s"), rows, folders, size);
 }
 
