@@ -67,7 +67,7 @@ protected:
 };
 
 // Expects the compression's error message: the result code as its first line
-// ("压缩错误[" eight lower-case hexadecimal digits "]"), and every mention
+// ("压缩错误（" eight lower-case hexadecimal digits "）"), and every mention
 // somewhere in the line after it.
 class FailureAnswer : public wxExpectModalBase<wxMessageDialog, FailureAnswer> {
 public:
@@ -78,7 +78,7 @@ protected:
     {
         const std::string message = ToUtf8(dialog->GetMessage());
         EXPECT_EQ(ToUtf8(dialog->GetTitle()), "Morvel");
-        EXPECT_TRUE(std::regex_match(message.substr(0, message.find('\n')), std::regex("压缩错误\\[[0-9a-f]{8}\\]")))
+        EXPECT_TRUE(std::regex_match(message.substr(0, message.find('\n')), std::regex("压缩错误（[0-9a-f]{8}）")))
             << message;
         EXPECT_NE(message.find('\n'), std::string::npos) << "no second line: " << message;
         for (const std::string& mention : m_mentions) {
@@ -437,9 +437,10 @@ TEST_P(CompressDuplicates, AskedOnceWithBothPaths)
     const std::string text = ToUtf8(message);
     const std::string lower = (m_in / "d" / "a.txt").string();
     const std::string upper = (m_in / "d" / "A.TXT").string();
-    const bool lowerFirst = text.find("文件1：" + lower) != std::string::npos;
-    EXPECT_TRUE(text == "文件重复：\n文件1：" + lower + "\n文件2：" + upper ||
-                text == "文件重复：\n文件1：" + upper + "\n文件2：" + lower)
+    const bool lowerFirst = text.find("文件 1：" + lower) != std::string::npos;
+    const std::string head = "压缩文件中将有两项同名“d/";
+    EXPECT_TRUE(text == head + "a.txt”：\n文件 1：" + lower + "\n文件 2：" + upper ||
+                text == head + "A.TXT”：\n文件 1：" + upper + "\n文件 2：" + lower)
         << text;
     const fs::path archive = m_out / "新建压缩文件.zip";
     if (c.content == nullptr) {
@@ -448,7 +449,7 @@ TEST_P(CompressDuplicates, AskedOnceWithBothPaths)
         ExpectNoTemporaryFiles();
         return;
     }
-    // 使用文件1 keeps the file named first, 使用文件2 the other.
+    // 使用文件 1 keeps the file named first, 使用文件 2 the other.
     const std::string first = lowerFirst ? "lower" : "upper";
     const std::string second = lowerFirst ? "upper" : "lower";
     const mvtest::CommandResult extracted = mvtest::SevenZipExtract(archive, m_out / "x");

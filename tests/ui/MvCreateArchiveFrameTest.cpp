@@ -58,8 +58,8 @@ protected:
     {
         EXPECT_EQ(ToUtf8(dialog->GetMessage()), "保存为");
         EXPECT_EQ(ToUtf8(dialog->GetWildcard()),
-                  "ZIP压缩文件 (*.zip)|*.zip|7z压缩文件 (*.7z)|*.7z|"
-                  "tar.gz压缩文件 (*.tar.gz)|*.tar.gz|tar.xz压缩文件 (*.tar.xz)|*.tar.xz");
+                  "ZIP 压缩文件（*.zip）|*.zip|7z 压缩文件（*.7z）|*.7z|"
+                  "tar.gz 压缩文件（*.tar.gz）|*.tar.gz|tar.xz 压缩文件（*.tar.xz）|*.tar.xz");
         EXPECT_EQ(dialog->GetFilterIndex(), m_filterIndex);
         EXPECT_TRUE(dialog->HasFlag(wxFD_SAVE));
         EXPECT_TRUE(dialog->HasFlag(wxFD_OVERWRITE_PROMPT));
@@ -210,7 +210,7 @@ TEST_F(CreateArchiveFrame, IsBuiltAsTheUserSeesIt)
     EXPECT_EQ(ToUtf8(frame->FileList()->GetColumn(2)->GetTitle()), "文件路径");
     EXPECT_EQ(frame->FormatChoice()->GetString(0), "ZIP");
     EXPECT_EQ(frame->FormatChoice()->GetString(1), "7z");
-    EXPECT_EQ(ToUtf8(frame->CompressButton()->GetLabel()), "压缩");
+    EXPECT_EQ(ToUtf8(frame->CompressButton()->GetLabel()), "压缩(&C)");
 
     wxToolBarBase* tools = frame->GetToolBar();
     const std::pair<int, const char*> expectedTools[] = {
@@ -616,8 +616,8 @@ TEST_F(CreateArchiveFrame, TheCloseQuestionHasChineseButtonsAndKeepsTheWindowByD
     protected:
         int OnInvoked(wxMessageDialog* dialog) const override
         {
-            EXPECT_EQ(ToUtf8(dialog->GetYesLabel()), "是");
-            EXPECT_EQ(ToUtf8(dialog->GetNoLabel()), "否");
+            EXPECT_EQ(ToUtf8(MvWordingCheck::ButtonLabel(dialog->GetYesLabel())), "是(&Y)");
+            EXPECT_EQ(ToUtf8(MvWordingCheck::ButtonLabel(dialog->GetNoLabel())), "否(&N)");
             // Enter answers 否: the window stays.
             EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxNO_DEFAULT);
             return wxID_NO;
@@ -744,7 +744,7 @@ protected:
         bool named = false;
         for (wxWindow* child : dialog->GetChildren()) {
             auto* text = dynamic_cast<wxStaticText*>(child);
-            named = named || (text != nullptr && ToUtf8(text->GetLabel()) == "Morvel Linux版");
+            named = named || (text != nullptr && ToUtf8(text->GetLabel()) == "Morvel Linux 版");
         }
         EXPECT_TRUE(named);
         return wxID_CANCEL;

@@ -350,7 +350,7 @@ TEST_F(CreateWindowOptions, EveryOptionHasALabelAndAKey)
         {"文件格式(&F)", 'F', Options()->FormatChoice()},   {"压缩级别(&E)", 'E', Options()->LevelChoice()},
         {"分卷大小(&V)", 'V', Options()->VolumeSizeBox()},  {"密码(&P)", 'P', Options()->PasswordText()},
         {"显示密码(&S)", 'S', Options()->ShowPasswordBox()}, {"加密文件名(&N)", 'N', Options()->EncryptNamesBox()},
-        {"加密方式(&C)", 'C', Options()->ZipCipherChoice()},
+        {"加密方式(&M)", 'M', Options()->ZipCipherChoice()},
     };
     std::vector<std::string> labels;
     for (wxWindow* child : Options()->GetChildren()) {
@@ -383,6 +383,29 @@ TEST_F(CreateWindowOptions, EveryOptionHasALabelAndAKey)
     ChooseFormat(MvCompressFormat::Zip);
     press('N');
     EXPECT_FALSE(Options()->EncryptNamesBox()->GetValue());
+}
+
+// The path row's letters: 保存为(&D) leads to the field, 浏览(&B) and
+// 压缩(&C) are their buttons; Alt+C compresses as the button does, and does
+// nothing while the button is disabled.
+TEST_F(CreateWindowOptions, ThePathRowHasItsLettersToo)
+{
+    CapturingFrame* frame = Open();
+    EXPECT_EQ(frame->Mnemonics().Target('D'), frame->PathText());
+    EXPECT_EQ(frame->Mnemonics().Target('B'), frame->BrowseButton());
+    EXPECT_EQ(frame->Mnemonics().Target('C'), frame->CompressButton());
+    EXPECT_EQ(ToUtf8(frame->BrowseButton()->GetLabel()), "浏览(&B)…");
+    EXPECT_EQ(ToUtf8(frame->CompressButton()->GetLabel()), "压缩(&C)");
+    wxKeyEvent altC(wxEVT_CHAR_HOOK);
+    altC.m_keyCode = 'c';
+    altC.m_altDown = true;
+    altC.SetEventObject(frame);
+    MV_EXPECT_NO_DIALOG(frame->GetEventHandler()->ProcessEvent(altC));
+    EXPECT_FALSE(frame->started);
+    mvtest::WriteFile(m_in.Path() / "a.txt", "a");
+    Add(m_in.Path() / "a.txt");
+    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(altC), NotStartedMessage());
+    EXPECT_TRUE(frame->started);
 }
 
 // Each child of the window, and each child of those, lies wholly inside its
@@ -527,7 +550,7 @@ TEST_F(CreateWindowOptions, MissingTypedFolderIsNotMade)
     frame->refuseStart = false;
     Add(m_in / "a.txt");
     m_frame->PathText()->ChangeValue(FromUtf8((m_out / "typed" / "x.zip").string()));
-    wxTEST_DIALOG(Press(), MessageStartingWith("压缩错误["));
+    wxTEST_DIALOG(Press(), MessageStartingWith("压缩错误（"));
     EXPECT_FALSE(fs::exists(m_out / "typed"));
 }
 

@@ -109,9 +109,10 @@ TEST_F(DoneNotice, StatusLineCountsTheListAndNamesTheNewArchive)
     EXPECT_EQ(Status(), "列表为空");
     mvtest::WriteFile(m_in / "a.txt", std::string(1500, 'a'));
     mvtest::WriteFile(m_in / "资料" / "b.txt", std::string(2500, 'b'));
-    Add(m_in / "a.txt");
-    EXPECT_EQ(Status(), "共 1 项，" + ToUtf8(FormatByteCount(1500)));
+    // Folders alone have no size to tell yet.
     Add(m_in / "资料");
+    EXPECT_EQ(Status(), "共 1 个文件夹");
+    Add(m_in / "a.txt");
     EXPECT_EQ(Status(), "共 2 项（其中 1 个文件夹），文件共 " + ToUtf8(FormatByteCount(1500)));
 
     const fs::path archive = m_out / "新建压缩文件.zip";

@@ -167,7 +167,7 @@ TEST(NameEncodingPreference, ThePreferencesDialogStoresAutoOrOneCharacterSet)
     }
     {
         MvPreferenceDialog dialog(nullptr);
-        EXPECT_EQ(ToUtf8(dialog.NameEncodingChoice()->GetStringSelection()), "俄文 (KOI8-R)");
+        EXPECT_EQ(ToUtf8(dialog.NameEncodingChoice()->GetStringSelection()), "俄文（KOI8-R）");
         dialog.NameEncodingChoice()->SetSelection(0);
         dialog.StoreValues();
         EXPECT_EQ(MvPreferences::LoadFreshForTesting()->GetNameEncoding(), "");

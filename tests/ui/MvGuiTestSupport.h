@@ -16,6 +16,7 @@ class MvGuiTestModalHook;
 #include <wx/testing.h>
 
 #include "MvTestSupport.h"
+#include "MvWordingCheck.h"
 #include "ui/create/MvCompressProgressDialog.h"
 #include "ui/extract/MvGetPasswordDialog.h"
 
@@ -37,6 +38,12 @@ protected:
         // it through the window's events, and the window ends it.
         if (dynamic_cast<MvCompressProgressDialog*>(dialog) != nullptr) {
             return wxID_NONE;
+        }
+        // Every message box any test brings up speaks in the house style.
+        if (auto* message = dynamic_cast<wxMessageDialog*>(dialog)) {
+            for (const std::string& problem : MvWordingCheck::MessageBoxProblems(*message)) {
+                ADD_FAILURE() << "message box “" << message->GetMessage().utf8_string() << "”: " << problem;
+            }
         }
         const int answer = wxTestingModalHook::Enter(dialog);
         return answer == wxID_NONE ? wxID_CANCEL : answer;

@@ -34,7 +34,7 @@ wxString CauseLine(const MvCompressSession& session)
 {
     switch (session.GetVerdict()) {
     case MvCompressSession::Verdict::DestinationUnwritable:
-        return wxString::Format(Text("无法写入目标文件夹%s：%s"), MvPathText::Display(session.FailedPath()),
+        return wxString::Format(Text("无法写入目标文件夹“%s”：%s"), MvPathText::Display(session.FailedPath()),
                                 DestinationReason(session.SystemError()));
     case MvCompressSession::Verdict::SourceUnreadable:
         return wxString::Format(Text("无法读取源文件“%s”：%s"), MvPathText::Display(session.FailedPath()), SourceReason(session));
@@ -63,12 +63,12 @@ wxString MvResultReasonText(HRESULT result)
 
 wxString MvCompressFailureText(const MvCompressSession& session)
 {
-    return wxString::Format(Text("压缩错误[%08x]"), static_cast<unsigned>(session.Result())) + "\n" +
+    return wxString::Format(Text("压缩错误（%08x）"), static_cast<unsigned>(session.Result())) + "\n" +
            CauseLine(session);
 }
 
 wxString MvSourceFailureText(const MvCompressSession& session)
 {
-    return wxString::Format(Text("无法读取%s：%s，没有写入压缩文件。"), MvPathText::Display(session.FailedPath()),
+    return wxString::Format(Text("无法读取“%s”：%s，没有写入压缩文件。"), MvPathText::Display(session.FailedPath()),
                             SourceReason(session));
 }

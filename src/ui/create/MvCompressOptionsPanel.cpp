@@ -87,7 +87,7 @@ void MvCompressOptionsPanel::CreateControls(wxWindowID formatId)
     m_encryptNames = new wxCheckBox(this, ID_ENCRYPT_NAMES, Text("加密文件名(&N)"));
     m_mnemonics.Add(m_encryptNames->GetLabel(), m_encryptNames);
 
-    m_cipherLabel = new wxStaticText(this, wxID_ANY, Text("加密方式(&C)"));
+    m_cipherLabel = new wxStaticText(this, wxID_ANY, Text("加密方式(&M)"));
     wxArrayString ciphers;
     ciphers.push_back("AES-256");
     ciphers.push_back(Text("ZipCrypto（兼容 Windows 资源管理器）"));

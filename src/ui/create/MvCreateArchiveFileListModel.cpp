@@ -206,7 +206,7 @@ bool MvCreateArchiveFileListModel::AskReplace(const wxString& existingPath, cons
                                wxString::Format(Text("列表中的：%s\n新添加的：%s\n\n是否用新添加的替换列表中的？"),
                                                 existingPath, newPath),
                            "Morvel", wxCENTRE | wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-    dialog.SetYesNoLabels(Text("替换"), Text("保留原项"));
+    dialog.SetYesNoLabels(Text("替换(&R)"), Text("保留原项(&K)"));
     return dialog.ShowModal() == wxID_YES;
 }
 

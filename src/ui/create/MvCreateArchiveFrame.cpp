@@ -249,15 +249,20 @@ void MvCreateArchiveFrame::CreateLayout()
                                     wxDV_MULTIPLE | wxDV_ROW_LINES, wxDefaultValidator, "dataviewCtrl");
     m_pathText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
                                 wxDefaultValidator, "text");
-    m_browseButton = new wxButton(this, ID_BROWSE, Text("浏览"));
+    m_browseButton = new wxButton(this, ID_BROWSE, Text("浏览(&B)…"));
     m_options = new MvCompressOptionsPanel(this, ID_FORMAT);
-    m_compressButton = new wxButton(this, ID_COMPRESS, Text("压缩"));
+    m_compressButton = new wxButton(this, ID_COMPRESS, Text("压缩(&C)"));
 
     auto* pathRow = new wxBoxSizer(wxHORIZONTAL);
     pathRow->SetMinSize(-1, 10);
     pathRow->AddSpacer(5);
-    pathRow->Add(new wxStaticText(this, wxID_ANY, Text("文件路径"), wxDefaultPosition, wxSize(60, -1)), 0,
-                 wxALIGN_CENTER | wxALL, 5);
+    auto* pathLabel = new wxStaticText(this, wxID_ANY, Text("保存为(&D)"));
+    pathRow->Add(pathLabel, 0, wxALIGN_CENTER | wxALL, 5);
+    // GTK underlines a label's letter but leads it nowhere; buttons are
+    // listed too, so that one table answers every Alt key of the window.
+    m_mnemonics.Add(pathLabel->GetLabel(), m_pathText);
+    m_mnemonics.Add(m_browseButton->GetLabel(), m_browseButton);
+    m_mnemonics.Add(m_compressButton->GetLabel(), m_compressButton);
     pathRow->Add(m_pathText, 1, wxEXPAND | wxALL, 5);
     pathRow->AddSpacer(5);
     pathRow->Add(m_browseButton, 0, wxALL, 5);
@@ -403,7 +408,7 @@ wxString MvCreateArchiveFrame::FixDestination()
     std::string result;
     int error = 0;
     if (!MvArchiveDestination::Resolve(typed, folder, GetFormat(), result, error)) {
-        ShowError(wxString::Format(Text("无法使用文件夹%s：%s"), m_pathText->GetValue(),
+        ShowError(wxString::Format(Text("无法使用文件夹“%s”：%s"), m_pathText->GetValue(),
                                    MvSystemErrorText(error)));
         return wxString();
     }
@@ -428,7 +433,7 @@ void MvCreateArchiveFrame::UpdateControls()
     m_listMenu->Enable(ID_REMOVE_SELECTED, selected);
     m_listMenu->Enable(ID_SELECT_ALL, enabled);
     // Any change of the list replaces what the last compression made.
-    m_statusText->SetLabel(ListSummary());
+    m_statusText->SetLabelText(ListSummary());
 }
 
 wxString MvCreateArchiveFrame::ListSummary() const
@@ -448,6 +453,9 @@ wxString MvCreateArchiveFrame::ListSummary() const
     if (folders == 0) {
         return wxString::Format(Text("共 %zu 项，%s"), rows, size);
     }
+    if (folders == rows) {
+        return wxString::Format(Text("共 %zu 个文件夹"), rows);
+    }
     return wxString::Format(Text("共 %zu 项（其中 %zu 个文件夹），文件共 %s"), rows, folders, size);
 }
 
@@ -457,9 +465,9 @@ void MvCreateArchiveFrame::AnnounceArchive(const std::string& archive)
     struct stat status;
     wxString made = wxString::Format(Text("已创建“%s”"), name);
     if (::stat(archive.c_str(), &status) == 0) {
-        m_statusText->SetLabel(made + Text("，") + FormatByteCount(static_cast<long long>(status.st_size)));
+        m_statusText->SetLabelText(made + Text("，") + FormatByteCount(static_cast<long long>(status.st_size)));
     } else {
-        m_statusText->SetLabel(made);
+        m_statusText->SetLabelText(made);
     }
     m_doneNotice.Tell(*this, made, MvPathText::Display(archive));
 }
@@ -540,7 +548,7 @@ void MvCreateArchiveFrame::OnClose(wxCloseEvent& event)
     if (event.CanVeto() && m_model->GetRowCount() > 0) {
         wxMessageDialog question(nullptr, Text("还有文件没有被压缩，是否继续退出？"), Text("确认关闭"),
                                  wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-        question.SetYesNoLabels(Text("是"), Text("否"));
+        question.SetYesNoLabels(Text("是(&Y)"), Text("否(&N)"));
         if (question.ShowModal() != wxID_YES) {
             event.Veto();
             return;
@@ -688,7 +696,7 @@ bool MvCreateArchiveFrame::PrepareDefaultFolder(const std::string& destination)
         for (auto it = made.rbegin(); it != made.rend(); ++it) {
             ::rmdir(it->c_str());
         }
-        ShowError(wxString::Format(Text("无法创建文件夹%s：%s"), MvPathText::Display(folder),
+        ShowError(wxString::Format(Text("无法创建文件夹“%s”：%s"), MvPathText::Display(folder),
                                    MvSystemErrorText(error)));
         return false;
     }
@@ -720,7 +728,7 @@ bool MvCreateArchiveFrame::ConfirmOverwrite(const MvCompressSession& session)
     }
     wxMessageDialog question(this, wxString::Format(Text("文件“%s”已经存在，是否覆盖？"), shown), "Morvel",
                              wxCENTRE | wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
-    question.SetYesNoLabels(Text("覆盖"), Text("取消"));
+    question.SetYesNoLabels(Text("覆盖(&O)"), Text("取消"));
     return question.ShowModal() != wxID_NO;
 }
 
@@ -853,11 +861,13 @@ void MvCreateArchiveFrame::OnDuplicateQuestion(wxThreadEvent& event)
     const auto question = event.GetPayload<MvDuplicateQuestion>();
     wxWindow* parent = m_progressDialog != nullptr ? static_cast<wxWindow*>(m_progressDialog) : this;
     wxMessageDialog dialog(parent,
-                           wxString::Format(Text("文件重复：\n文件1：%s\n文件2：%s"),
+                           wxString::Format(Text("压缩文件中将有两项同名“%s”：\n文件 1：%s\n文件 2：%s"),
+                                            MvPathText::Display(question.archiveName),
                                             MvPathText::Display(question.newPath),
                                             MvPathText::Display(question.existingPath)),
                            Text("重复文件"), wxCENTRE | wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_INFORMATION);
-    dialog.SetYesNoCancelLabels(Text("使用文件1"), Text("使用文件2"), Text("取消"));
+    // Numbered as the lines above: the digit is the key.
+    dialog.SetYesNoCancelLabels(Text("使用文件 1(&1)"), Text("使用文件 2(&2)"), Text("取消"));
     switch (dialog.ShowModal()) {
     case wxID_YES:
         m_session->AnswerDuplicate(MvDuplicateAnswer::Replace);
@@ -930,8 +940,8 @@ void MvCreateArchiveFrame::OnBrowse(wxCommandEvent&)
     }
     // One filter per format, at the index of its value.
     wxFileDialog dialog(this, Text("保存为"), FromBytes(folder), FromBytes(NameOf(current)),
-                        Text("ZIP压缩文件 (*.zip)|*.zip|7z压缩文件 (*.7z)|*.7z|"
-                             "tar.gz压缩文件 (*.tar.gz)|*.tar.gz|tar.xz压缩文件 (*.tar.xz)|*.tar.xz"),
+                        Text("ZIP 压缩文件（*.zip）|*.zip|7z 压缩文件（*.7z）|*.7z|"
+                             "tar.gz 压缩文件（*.tar.gz）|*.tar.gz|tar.xz 压缩文件（*.tar.xz）|*.tar.xz"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dialog.SetFilterIndex(static_cast<int>(GetFormat()));
     if (dialog.ShowModal() == wxID_OK) {
@@ -946,7 +956,7 @@ void MvCreateArchiveFrame::OnFormatChanged(wxCommandEvent&)
 
 void MvCreateArchiveFrame::OnCharHook(wxKeyEvent& event)
 {
-    if (!m_options->HandleMnemonic(event)) {
+    if (!m_mnemonics.Handle(event) && !m_options->HandleMnemonic(event)) {
         event.Skip();
     }
 }

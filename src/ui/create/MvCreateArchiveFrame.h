@@ -115,6 +115,8 @@ public:
     wxChoice* FormatChoice() const { return m_options->FormatChoice(); }
     MvCompressOptionsPanel* OptionsPanel() const { return m_options; }
     wxButton* CompressButton() const { return m_compressButton; }
+    wxButton* BrowseButton() const { return m_browseButton; }
+    const MvMnemonicKeys& Mnemonics() const { return m_mnemonics; }
     // The line under the list: what the last compression made, until the
     // list changes; otherwise the list's count and size.
     wxStaticText* StatusText() const { return m_statusText; }
@@ -193,6 +195,8 @@ private:
     wxTextCtrl* m_pathText = nullptr;
     wxButton* m_compressButton = nullptr;
     wxButton* m_browseButton = nullptr;
+    // The path row's keys; the options panel answers for its own.
+    MvMnemonicKeys m_mnemonics;
     MvCompressOptionsPanel* m_options = nullptr;
     wxMenu* m_listMenu = nullptr;
     wxStaticText* m_statusText = nullptr;

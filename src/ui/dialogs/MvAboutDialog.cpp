@@ -72,7 +72,7 @@ MvAboutDialog::MvAboutDialog(wxWindow* parent)
 {
     auto* icon = new wxStaticBitmap(this, wxID_ANY, MvResources::Bundle("AppIcon", kIconSize), wxDefaultPosition,
                                     kIconSize);
-    auto* name = new wxStaticText(this, wxID_ANY, wxString::FromUTF8("Morvel Linux版"), wxDefaultPosition,
+    auto* name = new wxStaticText(this, wxID_ANY, wxString::FromUTF8("Morvel Linux 版"), wxDefaultPosition,
                                   wxSize(-1, 25));
     name->SetFont(FontOf(this, 14, wxFONTWEIGHT_BOLD));
     m_version = new wxStaticText(this, wxID_ANY, VersionText(), wxDefaultPosition, wxSize(-1, 22));

@@ -56,6 +56,15 @@ wxWindow* MvMnemonicKeys::Target(int key) const
     return nullptr;
 }
 
+void MvMnemonicKeys::HandleKeysOf(wxWindow& window) const
+{
+    window.Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (!Handle(event)) {
+            event.Skip();
+        }
+    });
+}
+
 bool MvMnemonicKeys::Handle(const wxKeyEvent& event) const
 {
     if (!event.AltDown() || event.ControlDown()) {

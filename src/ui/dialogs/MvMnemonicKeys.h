@@ -26,6 +26,9 @@ public:
     // Alt plus a known key, without Ctrl: the key's action on an enabled
     // control. True when the key was used.
     bool Handle(const wxKeyEvent& event) const;
+    // window's key hook asks this table first; the table must live as long
+    // as the window (a member of it).
+    void HandleKeysOf(wxWindow& window) const;
 
 private:
     struct Entry {

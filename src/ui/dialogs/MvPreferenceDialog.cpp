@@ -37,22 +37,23 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     auto* formatLabel = new wxStaticText(this, wxID_ANY, Translated("默认压缩格式(&F)："));
     m_format = MvFormatChoice::Create(this, wxID_ANY);
 
-    auto* formatRow = new wxBoxSizer(wxHORIZONTAL);
-    formatRow->Add(formatLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    formatRow->Add(m_format, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* nameEncodingLabel = new wxStaticText(this, wxID_ANY, Translated("文件名编码："));
+    auto* nameEncodingLabel = new wxStaticText(this, wxID_ANY, Translated("文件名编码(&N)："));
     CreateNameEncodingChoice();
-    auto* nameEncodingRow = new wxBoxSizer(wxHORIZONTAL);
-    nameEncodingRow->Add(nameEncodingLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    nameEncodingRow->Add(m_nameEncoding, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    // One grid for both rows, so that the two choices start and end alike
+    // whatever their labels' widths.
+    auto* choices = new wxFlexGridSizer(2, 10, 10);
+    choices->AddGrowableCol(1);
+    choices->Add(formatLabel, 0, wxALIGN_CENTER_VERTICAL);
+    choices->Add(m_format, 1, wxEXPAND);
+    choices->Add(nameEncodingLabel, 0, wxALIGN_CENTER_VERTICAL);
+    choices->Add(m_nameEncoding, 1, wxEXPAND);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->AddSpacer(20);
     column->Add(m_extractReveal, 0, wxEXPAND | wxALL, 5);
     column->Add(m_compressReveal, 0, wxEXPAND | wxALL, 5);
     column->Add(m_trashAfterExtract, 0, wxEXPAND | wxALL, 5);
-    column->Add(formatRow, 0, wxEXPAND | wxALL, 5);
-    column->Add(nameEncodingRow, 0, wxEXPAND | wxALL, 5);
+    column->Add(choices, 0, wxEXPAND | wxALL, 10);
     column->AddSpacer(20);
 
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
@@ -66,6 +67,14 @@ MvPreferenceDialog::MvPreferenceDialog(wxWindow* parent)
     m_compressReveal->SetValue(preferences.GetCompressRevealFinder());
     m_trashAfterExtract->SetValue(preferences.GetTrashAfterExtract());
     MvFormatChoice::Select(*m_format, preferences.GetDefaultFormat());
+    // GTK leads a label's letter nowhere, and the check boxes are listed
+    // with them so that one table answers every Alt key of the dialog.
+    for (wxCheckBox* box : {m_extractReveal, m_compressReveal, m_trashAfterExtract}) {
+        m_mnemonics.Add(box->GetLabel(), box);
+    }
+    m_mnemonics.Add(formatLabel->GetLabel(), m_format);
+    m_mnemonics.Add(nameEncodingLabel->GetLabel(), m_nameEncoding);
+    m_mnemonics.HandleKeysOf(*this);
     MvEscapeCloses(*this);
     Centre(wxBOTH);
 }

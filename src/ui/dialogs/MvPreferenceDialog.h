@@ -10,6 +10,8 @@
 
 #include <wx/dialog.h>
 
+#include "MvMnemonicKeys.h"
+
 class wxCheckBox;
 class wxChoice;
 class wxCloseEvent;
@@ -25,6 +27,7 @@ public:
     // Entry 0 is 自动; entry i > 0 is NameEncodings()[i - 1].
     wxChoice* NameEncodingChoice() const { return m_nameEncoding; }
     const std::vector<std::string>& NameEncodings() const { return m_nameEncodings; }
+    const MvMnemonicKeys& Mnemonics() const { return m_mnemonics; }
 
     // Stores what the controls show and saves the store.
     void StoreValues();
@@ -39,6 +42,7 @@ private:
     wxChoice* m_format = nullptr;
     wxChoice* m_nameEncoding = nullptr;
     std::vector<std::string> m_nameEncodings;
+    MvMnemonicKeys m_mnemonics;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -27,15 +27,17 @@ MvDamagedItemsDialog::MvDamagedItemsDialog(wxWindow* parent, const wxString& arc
     // constructed.
     : wxDialog(parent, wxID_ANY, "Morvel", wxDefaultPosition, wxDefaultSize, wxCAPTION)
 {
-    auto* text = new wxStaticText(this, wxID_ANY, Message(archiveName, damagedItems, passwordGiven));
+    // Item names are text, not labels: an "&" in one is shown as it is.
+    auto* text = new wxStaticText(this, wxID_ANY,
+                                  wxControl::EscapeMnemonics(Message(archiveName, damagedItems, passwordGiven)));
     text->Wrap(kTextWidth);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticBitmap(this, wxID_ANY, MvResources::Bitmap("AppIcon", kIconSize)), 0, wxALL, 15);
     row->Add(text, 1, wxTOP | wxRIGHT | wxBOTTOM, 15);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* deleteAll = new wxButton(this, ID_DELETE_ALL, Text("全部删除"));
-    auto* keep = new wxButton(this, ID_KEEP_INTACT, Text("保留完好的文件"));
+    auto* deleteAll = new wxButton(this, ID_DELETE_ALL, Text("全部删除(&D)"));
+    auto* keep = new wxButton(this, ID_KEEP_INTACT, Text("保留完好的文件(&K)"));
     buttons->AddStretchSpacer(1);
     buttons->Add(deleteAll, 0, wxRIGHT, 10);
     buttons->Add(keep, 0, 0, 0);

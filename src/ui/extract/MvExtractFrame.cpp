@@ -314,7 +314,9 @@ void MvExtractFrame::Finish()
 
 void MvExtractFrame::ShowMessage(const wxString& message)
 {
-    wxMessageBox(message, "Morvel", wxOK | wxICON_EXCLAMATION, nullptr);
+    wxMessageDialog dialog(nullptr, message, "Morvel", wxOK | wxICON_EXCLAMATION);
+    dialog.SetOKLabel(Text("确定"));
+    dialog.ShowModal();
 }
 
 // ---- The session's end -----------------------------------------------------

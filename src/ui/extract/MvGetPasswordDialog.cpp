@@ -4,10 +4,12 @@
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/statline.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "resources/MvResources.h"
+#include "ui/dialogs/MvOkCancelButtons.h"
 
 namespace {
 
@@ -38,9 +40,8 @@ MvGetPasswordDialog::MvGetPasswordDialog(wxWindow* parent, const wxString& promp
 
     auto* topSizer = new wxBoxSizer(wxVERTICAL);
     topSizer->Add(mainRow, 0, 0, 0);
-    if (wxSizer* buttons = CreateSeparatedButtonSizer(wxOK | wxCANCEL)) {
-        topSizer->Add(buttons, 0, wxEXPAND | wxALL, 10);
-    }
+    topSizer->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    topSizer->Add(MvOkCancelButtons(*this), 0, wxEXPAND | wxALL, 10);
 
     SetAutoLayout(true);
     SetSizer(topSizer);

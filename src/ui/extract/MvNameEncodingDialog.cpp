@@ -10,6 +10,7 @@
 
 #include "desktop/MvPathText.h"
 #include "ui/MvCharsetLabel.h"
+#include "ui/dialogs/MvOkCancelButtons.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ MvNameEncodingDialog::MvNameEncodingDialog(wxWindow* parent, const wxString& arc
     // and is created afterwards.
     Create(GetParentForModalDialog(parent, wxOK | wxCANCEL | wxCENTRE), wxID_ANY, Text("选择文件名编码"),
            wxDefaultPosition, wxDefaultSize, wxCAPTION | wxRESIZE_BORDER, "nameEncodingDialog");
-    const wxString prompt = wxString::Format(
-        Text("无法确定“%s”中文件名的编码。请选择文件名显示正确的一项："), archiveName);
+    const wxString prompt = wxString::Format(Text("无法确定“%s”中文件名的编码。"), archiveName);
 
     m_charsets = new wxListBox(this, ID_CHARSETS, wxDefaultPosition, kListSize, 0, nullptr, wxLB_SINGLE,
                                wxDefaultValidator, "charsets");
@@ -57,15 +57,20 @@ MvNameEncodingDialog::MvNameEncodingDialog(wxWindow* parent, const wxString& arc
     m_preview = new wxTextCtrl(this, ID_PREVIEW, wxEmptyString, wxDefaultPosition, kPreviewSize,
                                wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP, wxDefaultValidator, "preview");
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, Text("确定")));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, Text("取消")));
-    buttons->Realize();
+    wxStdDialogButtonSizer* buttons = MvOkCancelButtons(*this);
+    // The question's last sentence labels the list below it, and its letter
+    // leads there; GTK would underline it but lead nowhere.
+    auto* listLabel = new wxStaticText(this, wxID_ANY, Text("请选择文件名显示正确的一项(&S)："));
+    auto* previewLabel = new wxStaticText(this, wxID_ANY, Text("预览(&V)"));
+    m_mnemonics.Add(listLabel->GetLabel(), m_charsets);
+    m_mnemonics.Add(previewLabel->GetLabel(), m_preview);
+    m_mnemonics.HandleKeysOf(*this);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(CreateTextSizer(prompt), 0, wxALL, 10);
+    column->Add(CreateTextSizer(prompt), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    column->Add(listLabel, 0, wxALL, 10);
     column->Add(m_charsets, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    column->Add(new wxStaticText(this, wxID_ANY, Text("预览")), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    column->Add(previewLabel, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     column->Add(m_preview, 1, wxEXPAND | wxALL, 10);
     column->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(column);

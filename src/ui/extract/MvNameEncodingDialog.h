@@ -11,6 +11,7 @@
 #include <wx/dialog.h>
 
 #include "archive/MvNameEncodingQuestion.h"
+#include "ui/dialogs/MvMnemonicKeys.h"
 
 class wxCommandEvent;
 class wxListBox;
@@ -32,6 +33,7 @@ public:
     const MvNameEncodingQuestion& Question() const { return m_question; }
     wxListBox* CharsetList() const { return m_charsets; }
     wxTextCtrl* Preview() const { return m_preview; }
+    const MvMnemonicKeys& Mnemonics() const { return m_mnemonics; }
 
 private:
     wxString Summary(const std::string& charset) const;
@@ -41,6 +43,7 @@ private:
     const MvNameEncodingQuestion m_question;
     wxListBox* m_charsets = nullptr;
     wxTextCtrl* m_preview = nullptr;
+    MvMnemonicKeys m_mnemonics;
 
     wxDECLARE_EVENT_TABLE();
 };
