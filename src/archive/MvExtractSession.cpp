@@ -11,6 +11,7 @@
 #include "MvExtractSessionDelegate.h"
 #include "MvExtractedTree.h"
 #include "MvSingleTopFolder.h"
+#include "MvTopFolderLift.h"
 #include "MvNameEncodingQuestion.h"
 
 #include <algorithm>
@@ -250,6 +251,7 @@ void MvExtractSession::Extract(const MvArchive& archive)
     for (;;) {
         const HRESULT extracted = ExtractOnce(archive, others, shares, plan.ShareSizes(), plan.DecoderThreads());
         if (m_verdict.DecideAttempt(AttemptOutcome(extracted))) {
+            LiftStreamedTopFolder(archive);
             return;
         }
         // A wrong password: another attempt with the next one, if one comes.
@@ -260,6 +262,18 @@ void MvExtractSession::Extract(const MvArchive& archive)
         m_verdict.FinishWithoutPassword(extracted, m_cancelRequested);
         return;
     }
+}
+
+void MvExtractSession::LiftStreamedTopFolder(const MvArchive& archive)
+{
+    // A listed archive's top folder was found before it was extracted (see
+    // Extract); a streamed one's only once the run is over and kept, when no
+    // record of the tree is needed any more.
+    if (m_destinationGiven || !archive.IsStreamed() || !m_leadingFolder.empty() ||
+        m_verdict.Get() != Verdict::Succeeded) {
+        return;
+    }
+    MvTopFolderLift::Lift(m_destination, MvExtractDestination::ArchiveStem(m_archivePath));
 }
 
 MvExtractVerdict::Attempt MvExtractSession::AttemptOutcome(HRESULT extracted) const

@@ -8,11 +8,14 @@
 #include <atomic>
 #include <fstream>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "MvArchiveTestSupport.h"
 #include "archive/MvExtractSession.h"
 #include "archive/MvExtractSessionDelegate.h"
+#include "archive/MvTopFolderLift.h"
 #include "engine/MvCharacterType.h"
 
 namespace {
@@ -134,13 +137,17 @@ protected:
     }
 
     // Only the archive is left in the folder beside it.
-    void ExpectNothingBesides(const fs::path& archive)
+    // Only the archive, and the folders named, are left in the folder beside it.
+    void ExpectNothingBesides(const fs::path& archive, std::vector<std::string> folders = {})
     {
         std::vector<std::string> names;
         for (fs::directory_iterator it(archive.parent_path()), end; it != end; ++it) {
             names.push_back(it->path().filename().string());
         }
-        EXPECT_EQ(names, std::vector<std::string>{archive.filename().string()});
+        folders.push_back(archive.filename().string());
+        std::sort(names.begin(), names.end());
+        std::sort(folders.begin(), folders.end());
+        EXPECT_EQ(names, folders);
     }
 
     mvtest::TempDir m_work;
@@ -171,7 +178,8 @@ public:
 };
 
 // Every compression gives the tree tar xf gives, in a folder named after the
-// tarball without its extensions.
+// tarball without its extensions: the tarball's own top folder proj is that
+// folder, not a folder inside it.
 TEST_P(NestedArchiveTarballs, GiveTheTreeTarGives)
 {
     const fs::path archive = GetParam().make(*this, GetParam().file);
@@ -181,8 +189,8 @@ TEST_P(NestedArchiveTarballs, GiveTheTreeTarGives)
 
     ASSERT_EQ(session.Run(), Verdict::Succeeded) << std::hex << session.Result();
     EXPECT_EQ(session.Destination(), (m_root / "proj").string());
-    EXPECT_EQ(mvtest::Snapshot(m_root / "proj"), mvtest::Snapshot(reference));
-    EXPECT_EQ(Times(m_root / "proj"), Times(reference));
+    EXPECT_EQ(mvtest::Snapshot(m_root / "proj"), mvtest::Snapshot(reference / "proj"));
+    EXPECT_EQ(Times(m_root / "proj"), Times(reference / "proj"));
     EXPECT_EQ(session.ReadersUsed(), 1u);
     // Progress is counted on the compressed file, and ends full.
     EXPECT_EQ(session.Total(), fs::file_size(archive));
@@ -244,6 +252,92 @@ INSTANTIATE_TEST_SUITE_P(
                         return NestedArchiveTarballs::GnuTar(f, n, {"-czf"});
                     }}),
     [](const ::testing::TestParamInfo<TarballCase>& info) { return std::string(info.param.name); });
+
+// Where lifting the tarball's top folder would change what the tree means,
+// or the tarball is not all in one folder named like it, the folder made for
+// the tarball holds the tree as tar xf gives it.
+struct KeptLayoutCase {
+    const char* name;
+    // Shell commands run in an empty folder; the tarball is made of its entries.
+    const char* tree;
+};
+
+class NestedArchiveKeptLayout : public NestedArchive, public ::testing::WithParamInterface<KeptLayoutCase> {};
+
+TEST_P(NestedArchiveKeptLayout, IsWhatTarGivesInTheNewFolder)
+{
+    const fs::path source = m_work / "layout";
+    fs::create_directories(source);
+    mvtest::MustRun({"sh", "-c", GetParam().tree}, source.string());
+    const fs::path archive = m_root / "proj.tar.gz";
+    mvtest::MustRun({"sh", "-c", "tar -czf '" + archive.string() + "' *"}, source.string());
+    const fs::path reference = Reference(archive);
+
+    MvExtractSession session(archive.string(), nullptr);
+    ASSERT_EQ(session.Run(), Verdict::Succeeded) << std::hex << session.Result();
+    EXPECT_EQ(session.Destination(), (m_root / "proj").string());
+    EXPECT_EQ(mvtest::Snapshot(m_root / "proj"), mvtest::Snapshot(reference));
+    ExpectNothingBesides(archive, {"proj"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, NestedArchiveKeptLayout,
+    ::testing::Values(
+        // Lifted, ../proj/readme.txt would lead to a proj beside the new folder.
+        KeptLayoutCase{"link_through_the_top", "mkdir proj && echo r > proj/readme.txt && "
+                                               "ln -s ../proj/readme.txt proj/link"},
+        KeptLayoutCase{"two_top_entries", "mkdir proj && echo r > proj/readme.txt && echo n > notes.txt"},
+        KeptLayoutCase{"other_top_folder", "mkdir project && echo r > project/readme.txt"},
+        KeptLayoutCase{"file_named_like_it", "echo r > proj"}),
+    [](const ::testing::TestParamInfo<KeptLayoutCase>& info) { return std::string(info.param.name); });
+
+// A plain tar under a compressed tarball's name is read as the tar it is,
+// its top folder proj the new folder as well.
+TEST_F(NestedArchive, APlainTarNamedLikeATarballGivesTheSameTree)
+{
+    const fs::path archive = m_root / "proj.tar.gz";
+    mvtest::MustRun({"tar", "-cf", archive.string(), "proj"}, (m_work / "src").string());
+    MvExtractSession session(archive.string(), nullptr);
+    ASSERT_EQ(session.Run(), Verdict::Succeeded) << std::hex << session.Result();
+    EXPECT_EQ(session.Destination(), (m_root / "proj").string());
+    EXPECT_EQ(mvtest::Snapshot(m_root / "proj"), mvtest::Snapshot(m_work / "src" / "proj"));
+}
+
+// A link that stays inside the top folder does not stop the lift.
+TEST_F(NestedArchive, LinksInsideTheTopFolderAreLiftedWithIt)
+{
+    const fs::path source = m_work / "layout";
+    fs::create_directories(source);
+    mvtest::MustRun({"sh", "-c",
+                     "mkdir -p proj/sub && echo r > proj/readme.txt && ln -s ../readme.txt proj/sub/up && "
+                     "ln -s sub/../readme.txt proj/same"},
+                    source.string());
+    const fs::path archive = m_root / "proj.tgz";
+    mvtest::MustRun({"tar", "-czf", archive.string(), "proj"}, source.string());
+    MvExtractSession session(archive.string(), nullptr);
+    ASSERT_EQ(session.Run(), Verdict::Succeeded) << std::hex << session.Result();
+    EXPECT_EQ(mvtest::Snapshot(m_root / "proj"), mvtest::Snapshot(Reference(archive) / "proj"));
+    EXPECT_EQ(fs::read_symlink(m_root / "proj" / "sub" / "up").string(), "../readme.txt");
+    ExpectNothingBesides(archive, {"proj"});
+}
+
+TEST(TopFolderLift, LinkTargetsThatStayBelowTheTopFolder)
+{
+    struct Case {
+        const char* target;
+        int depth;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"readme.txt", 0, true},        {"sub/../readme.txt", 0, true}, {"../readme.txt", 1, true},
+        {"../readme.txt", 0, false},    {"../proj/readme.txt", 0, false}, {"a/../../x", 0, false},
+        {"./x", 0, true},               {"/etc/passwd", 3, false},      {"", 0, false},
+        {"../../x", 1, false},          {"x/", 0, true},                {"..", 1, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MvTopFolderLift::TargetStaysBelow(c.target, c.depth), c.stays) << c.target << " at " << c.depth;
+    }
+}
 
 // A cpio inside gzip is a stream archive like a tar.
 TEST_F(NestedArchive, ACpioInGzipGivesItsFiles)
