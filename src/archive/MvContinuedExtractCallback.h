@@ -4,11 +4,10 @@
 // asks for (messages, passwords) is the extraction callback's own.
 #pragma once
 
-#include "engine/MvComRef.h"
+#include "MvForwardingExtractCallback.h"
 #include "engine/MvIUnknownImpl.h"
-#include "engine/MvInterfaces.h"
 
-class MvContinuedExtractCallback : public IArchiveExtractCallback,
+class MvContinuedExtractCallback : public MvForwardingExtractCallback,
                                    public MvIUnknownImpl<MvContinuedExtractCallback> {
 public:
     // A reference to callback is taken.
@@ -18,11 +17,7 @@ public:
 
     HRESULT SetTotal(UInt64 total) override;
     HRESULT SetCompleted(const UInt64* completeValue) override;
-    HRESULT GetStream(UInt32 index, ISequentialOutStream** outStream, Int32 askExtractMode) override;
-    HRESULT PrepareOperation(Int32 askExtractMode) override;
-    HRESULT SetOperationResult(Int32 opRes) override;
 
 private:
-    MvComRef<IArchiveExtractCallback> m_callback;
     const UInt64 m_completedBefore;
 };

@@ -9,11 +9,10 @@
 
 #include <functional>
 
-#include "engine/MvComRef.h"
+#include "MvForwardingExtractCallback.h"
 #include "engine/MvIUnknownImpl.h"
-#include "engine/MvInterfaces.h"
 
-class MvNestedExtractCallback : public IArchiveExtractCallback, public MvIUnknownImpl<MvNestedExtractCallback> {
+class MvNestedExtractCallback : public MvForwardingExtractCallback, public MvIUnknownImpl<MvNestedExtractCallback> {
 public:
     // A reference to callback is taken; position answers how far into the
     // file, of fileSize bytes, the outermost reader has come.
@@ -29,12 +28,8 @@ public:
 
     HRESULT SetTotal(UInt64 total) override;
     HRESULT SetCompleted(const UInt64* completeValue) override;
-    HRESULT GetStream(UInt32 index, ISequentialOutStream** outStream, Int32 askExtractMode) override;
-    HRESULT PrepareOperation(Int32 askExtractMode) override;
-    HRESULT SetOperationResult(Int32 opRes) override;
 
 private:
-    MvComRef<IArchiveExtractCallback> m_callback;
     const std::function<UInt64()> m_position;
     const UInt64 m_fileSize;
     // The highest position reported, so that the amount never shrinks.
