@@ -195,8 +195,10 @@ HRESULT MvArchiveUpdateAction::OpenSource(const std::string& path, ISequentialIn
     if (!S_ISREG(status.st_mode)) {
         return FailSource(path, "not a regular file", E_FAIL);
     }
-    const int flags = ::fcntl(stream->Descriptor(), F_GETFL);
-    if (flags == -1 || ::fcntl(stream->Descriptor(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    // O_NONBLOCK is the only status flag the open set that F_SETFL can
+    // change, so clearing all of them needs no F_GETFL first: one call less
+    // per file where a tree of small files is mostly such calls.
+    if (::fcntl(stream->Descriptor(), F_SETFL, 0) == -1) {
         return FailSource(path, std::strerror(errno), MvResultFromErrno(errno));
     }
     *inStream = stream.Detach();

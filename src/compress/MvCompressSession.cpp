@@ -49,6 +49,18 @@ bool IsTar(MvCompressFormat format)
     return format == MvCompressFormat::TarGz || format == MvCompressFormat::TarXz;
 }
 
+// The regular files among the items and their bytes together.
+void CountFiles(const MvFileItemCollection& collection, UInt64& files, UInt64& bytes)
+{
+    for (Int32 i = 0; i < collection.GetCount(); ++i) {
+        const MvFileItem& item = collection.GetItem(i);
+        if (!item.IsDirectory() && !item.IsLink()) {
+            ++files;
+            bytes += item.Size();
+        }
+    }
+}
+
 bool IsDestinationError(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EROFS || error == EFBIG;
@@ -200,9 +212,15 @@ std::unique_ptr<MvArchiveUpdate> MvCompressSession::MakeUpdate() const
 {
     std::unique_ptr<MvArchiveUpdate> update;
     switch (m_format) {
-    case MvCompressFormat::Zip:
-        update = std::make_unique<MvZipUpdate>(m_destination, ItemCount(), m_action.Get());
+    case MvCompressFormat::Zip: {
+        auto zip = std::make_unique<MvZipUpdate>(m_destination, ItemCount(), m_action.Get());
+        UInt64 files = 0;
+        UInt64 bytes = 0;
+        CountFiles(*m_collection, files, bytes);
+        zip->SetFileSizes(files, bytes);
+        update = std::move(zip);
         break;
+    }
     case MvCompressFormat::SevenZip:
         update = std::make_unique<MvSevenZipUpdate>(m_destination, ItemCount(), m_action.Get());
         break;

@@ -77,7 +77,8 @@ HRESULT MvDirectoryWalk::VisitEntry(int folderDescriptor, const std::string& pat
     const std::string entryPath = path + "/" + name;
     const std::string entryRelative = relative.empty() ? std::string(name) : relative + "/" + name;
     struct stat status;
-    const bool hasStatus = ::fstatat(folderDescriptor, name, &status, 0) == 0;
+    const bool hasStatus =
+        ::fstatat(folderDescriptor, name, &status, m_keepLinks ? AT_SYMLINK_NOFOLLOW : 0) == 0;
     const HRESULT visited = m_visitor(entryPath, entryRelative, hasStatus ? &status : nullptr, hasStatus ? 0 : errno);
     if (visited != S_OK || !IsRealFolder(folderDescriptor, name, type)) {
         return visited;

@@ -15,12 +15,18 @@ class MvDirectoryWalk {
 public:
     // path: the entry as the folder's path plus "/" plus the names below it;
     // relative: the names below the folder joined by "/"; status: the entry's
-    // status following links, or null when it could not be read (statusError
-    // then holds the errno). A result other than S_OK ends the walk with it.
+    // status following links (of the link itself when links are kept), or
+    // null when it could not be read (statusError then holds the errno). A
+    // result other than S_OK ends the walk with it.
     using Visitor = std::function<HRESULT(const std::string& path, const std::string& relative,
                                           const struct stat* status, int statusError)>;
 
     explicit MvDirectoryWalk(Visitor visitor);
+
+    // Before Run: a symbolic link is reported with its own status instead of
+    // its target's, for a visitor that stores links as links and would
+    // otherwise read each entry's status twice.
+    void KeepLinks(bool keep) { m_keepLinks = keep; }
 
     // S_OK when every entry was visited; a visitor's result; or kListingFailed
     // when a folder could not be opened or read (FailedPath, FailedError say which).
@@ -39,6 +45,7 @@ private:
     HRESULT ListingFailed(const std::string& path, int error);
 
     Visitor m_visitor;
+    bool m_keepLinks = false;
     bool m_listingFailed = false;
     std::string m_failedPath;
     int m_failedError = 0;

@@ -45,6 +45,11 @@ bool MvFileItem::RefreshKeepingLink(std::string& failure)
         failure = std::strerror(errno);
         return false;
     }
+    return RefreshKeepingLink(status, failure);
+}
+
+bool MvFileItem::RefreshKeepingLink(const struct stat& status, std::string& failure)
+{
     if (!S_ISLNK(status.st_mode)) {
         return Refresh(status, failure);
     }

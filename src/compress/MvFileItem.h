@@ -23,6 +23,8 @@ public:
     // becomes a link item with its target's text; anything else is read as
     // Refresh reads it.
     bool RefreshKeepingLink(std::string& failure);
+    // The same from the status of path itself (not following a link).
+    bool RefreshKeepingLink(const struct stat& linkStatus, std::string& failure);
 
     const std::string& Path() const { return m_path; }
     const std::string& ArchiveName() const { return m_archiveName; }

@@ -49,6 +49,7 @@ HRESULT MvFileItemCollection::AddDirectory(const std::string& dir)
         }
         return AddSource(path, base + "/" + relative, status);
     });
+    walk.KeepLinks(m_keepLinks);
     const HRESULT result = walk.Run(dir);
     if (walk.ListingHasFailed()) {
         return Fail(walk.FailedPath(), std::strerror(walk.FailedError()));
@@ -79,8 +80,9 @@ HRESULT MvFileItemCollection::AddSource(const std::string& path, const std::stri
 
 bool MvFileItemCollection::Fill(MvFileItem& item, const struct stat* status, std::string& failure) const
 {
+    // A status given by the walk is the link's own where links are kept.
     if (m_keepLinks) {
-        return item.RefreshKeepingLink(failure);
+        return status != nullptr ? item.RefreshKeepingLink(*status, failure) : item.RefreshKeepingLink(failure);
     }
     return status != nullptr ? item.Refresh(*status, failure) : item.Refresh(failure);
 }

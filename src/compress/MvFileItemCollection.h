@@ -76,7 +76,8 @@ private:
     static std::string FoldAsciiCase(const std::string& name);
     const MvFileItem& ItemAt(Int32 index) const;
     MvFileItem* FindMutableItem(const std::string& archiveName) const;
-    // status: the source's status when already read, else null to read it here.
+    // status: the source's status when already read (the link's own where
+    // links are kept), else null to read it here.
     HRESULT AddSource(const std::string& path, const std::string& archiveName, const struct stat* status);
     HRESULT AnswerExisting(MvFileItem& existing, const std::string& path, const std::string& archiveName,
                           const struct stat* status);

@@ -401,6 +401,59 @@ TEST_F(MvArchiveUpdatePropertiesTest, OptionsReachTheWriters)
     }
 }
 
+// Level 1 stops the match search early, as zip -1 does, and keeps small
+// files on one thread; large files still get every core.
+TEST_F(MvArchiveUpdatePropertiesTest, FastestZipSearchesLessAndThreadsOnlyForLargeFiles)
+{
+    const std::string threads = std::to_string(MvArchiveUpdate::ThreadCount());
+    struct Case {
+        UInt64 files;
+        UInt64 bytes;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {1, 5000, "x=VT_UI4:1;cu=VT_BOOL:-1;tp=VT_UI4:1;mt=VT_UI4:1;mc=VT_UI4:1"},
+        {2, UInt64(64) << 20, "x=VT_UI4:1;cu=VT_BOOL:-1;tp=VT_UI4:1;mt=VT_UI4:" + threads + ";mc=VT_UI4:1"},
+    };
+    MvCompressOptions fastest;
+    fastest.level = 1;
+    for (const Case& c : cases) {
+        ProbedUpdate<MvZipUpdate> update(Destination("f.zip"), 1, callback, true);
+        update.SetOptions(fastest);
+        update.SetFileSizes(c.files, c.bytes);
+        ASSERT_EQ(S_OK, update.Run());
+        EXPECT_EQ(std::vector<std::string>{c.expected}, update.recorder->calls);
+        EXPECT_TRUE(mvcompresstest::SevenZipTestPasses(dir / "f.zip"));
+    }
+}
+
+TEST(MvZipUpdateTest, ThreadsOnlyWhereFilesAreWorthTheHandOver)
+{
+    struct Case {
+        UInt64 files;
+        UInt64 bytes;
+        int level;
+        UInt32 cores;
+        UInt32 expected;
+    };
+    constexpr UInt64 kKiB = 1024;
+    const std::vector<Case> cases = {
+        {20000, 20000 * kKiB, 1, 8, 1},
+        {20000, 20000 * kKiB, 0, 8, 1},
+        {20000, 20000 * kKiB, 5, 8, 8},
+        {8, 256 * 1024 * kKiB, 1, 8, 8},
+        {100, 100 * 64 * kKiB, 1, 4, 4},
+        {100, 100 * 64 * kKiB - 1, 1, 4, 1},
+        {0, 0, 1, 4, 1},
+        {0, 0, 9, 4, 4},
+        {8, 256 * 1024 * kKiB, 5, 0, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, MvZipUpdate::ThreadsFor(c.files, c.bytes, c.level, c.cores))
+            << c.files << " files, " << c.bytes << " bytes, level " << c.level << ", " << c.cores << " cores";
+    }
+}
+
 TEST_F(MvArchiveUpdatePropertiesTest, HandlerWithoutPropertiesStillCompresses)
 {
     ProbedUpdate<MvZipUpdate> session(Destination("n.zip"), 1, callback, false);

@@ -108,20 +108,45 @@ TEST_F(MvCompressSessionTest, CancelLeavesTheOldArchiveAndNoTemporaryFile)
     EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"old.zip"});
 }
 
-TEST_F(MvCompressSessionTest, SourceGoneBeforeItIsReadIsNamed)
+// Listed, then unreadable before the library reads it: gone, or below a
+// folder swapped for a file (which root cannot read through either). Every
+// format opens each source once, when it is read, and names it.
+TEST_F(MvCompressSessionTest, SourceUnreadableAfterTheListingIsNamed)
 {
-    WriteSource(dir / "in" / "a.txt", "a");
-    WriteSource(dir / "in" / "b.txt", "b");
-    MvCompressSession session((dir / "out.zip").string(), MvCompressFormat::Zip, &delegate);
-    session.SetSources({{(dir / "in").string(), true}});
-    // Listed, then gone before the library reads it.
-    delegate.onListed = [this] { fs::remove(dir / "in" / "b.txt"); };
-    EXPECT_EQ(session.Run(), Verdict::SourceUnreadable);
-    EXPECT_NE(session.Result(), S_OK);
-    EXPECT_FALSE(session.ListingFailed());
-    EXPECT_EQ(session.FailedPath(), (dir / "in" / "b.txt").string());
-    EXPECT_EQ(session.SystemError(), ENOENT);
-    EXPECT_FALSE(fs::exists(dir / "out.zip"));
+    struct Case {
+        MvCompressFormat format;
+        const char* archive;
+        bool folderBecomesAFile;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {MvCompressFormat::Zip, "out.zip", false, ENOENT},
+        {MvCompressFormat::SevenZip, "out.7z", false, ENOENT},
+        {MvCompressFormat::TarGz, "out.tar.gz", false, ENOENT},
+        {MvCompressFormat::TarXz, "out.tar.xz", false, ENOENT},
+        {MvCompressFormat::Zip, "out.zip", true, ENOTDIR},
+        {MvCompressFormat::TarGz, "out.tar.gz", true, ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "in");
+        WriteSource(dir / "in" / "a.txt", "a");
+        WriteSource(dir / "in" / "sub" / "b.txt", "b");
+        RecordingDelegate listener;
+        MvCompressSession session((dir / c.archive).string(), c.format, &listener);
+        session.SetSources({{(dir / "in").string(), true}});
+        listener.onListed = [this, &c] {
+            fs::remove_all(dir / "in" / "sub");
+            if (c.folderBecomesAFile) {
+                WriteSource(dir / "in" / "sub", "a file where the folder was");
+            }
+        };
+        EXPECT_EQ(session.Run(), Verdict::SourceUnreadable) << c.archive;
+        EXPECT_NE(session.Result(), S_OK) << c.archive;
+        EXPECT_FALSE(session.ListingFailed()) << c.archive;
+        EXPECT_EQ(session.FailedPath(), (dir / "in" / "sub" / "b.txt").string()) << c.archive;
+        EXPECT_EQ(session.SystemError(), c.error) << c.archive;
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in"}) << c.archive;
+    }
 }
 
 TEST_F(MvCompressSessionTest, DestinationFolderThatCannotTakeTheArchiveIsNamed)

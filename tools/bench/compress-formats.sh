@@ -11,7 +11,9 @@
 # each on a mixed tree (half text, half random bytes) and on many small
 # files. The two programs alternate, the median of the runs counts, and the
 # archives are written to /dev/shm so that the disk does not decide. mvarc
-# uses every core the library can use; the others as they come.
+# uses every core the library can use; the others as they come. Wall time
+# is what the targets name; the CPU seconds (user plus system) beside it are
+# the steadier figure when the machine is shared.
 #
 # Environment:
 #   MVARC              mvarc binary (default: build/tools/mvarc of this checkout)
@@ -90,17 +92,18 @@ theirs() {
   esac
 }
 
-# Seconds of one run of command line $2 in folder $1; the output goes first.
+# "wall cpu" seconds of one run of command line $2 in folder $1 (cpu: user
+# plus system, steadier than wall on a shared machine); the output goes first.
 timed() {
   rm -rf "${out:?}"/*
-  local start end
-  start=$(date +%s.%N)
-  (cd "$1" && $2 >/dev/null)
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
+  local stats=$out/.time
+  # shellcheck disable=SC2086 # the command line is split into its words
+  (cd "$1" && /usr/bin/time -o "$stats" -f '%e %U %S' $2 >/dev/null)
+  awk '{ printf "%.4f %.4f\n", $1, $2 + $3 }' "$stats"
 }
 
-printf '%-7s %-6s %10s %10s %7s %12s %12s\n' case tree mvarc other ratio "mvarc bytes" "other bytes"
+printf '%-7s %-6s %9s %9s %7s %9s %9s %7s %12s %12s\n' case tree mvarc other ratio \
+  "mvarc cpu" "other cpu" "cpu r." "mvarc bytes" "other bytes"
 for tree_kind in $trees; do
   build_tree "$tree_kind"
   tree=$(tree_path "$tree_kind")
@@ -115,10 +118,13 @@ for tree_kind in $trees; do
       theirs_times+=("$(timed "$parent" "$(theirs "$case_name" "$out/o" "$name")")")
       theirs_size=$(du -cb "$out"/o.* | tail -1 | cut -f1)
     done
-    ours_median=$(printf '%s\n' "${ours_times[@]}" | median)
-    theirs_median=$(printf '%s\n' "${theirs_times[@]}" | median)
+    ours_median=$(printf '%s\n' "${ours_times[@]}" | cut -d' ' -f1 | median)
+    theirs_median=$(printf '%s\n' "${theirs_times[@]}" | cut -d' ' -f1 | median)
+    ours_cpu=$(printf '%s\n' "${ours_times[@]}" | cut -d' ' -f2 | median)
+    theirs_cpu=$(printf '%s\n' "${theirs_times[@]}" | cut -d' ' -f2 | median)
     ratio=$(awk -v a="$ours_median" -v b="$theirs_median" 'BEGIN { printf "%.4f\n", a / b }')
-    printf '%-7s %-6s %10.3f %10.3f %7.3f %12s %12s\n' "$case_name" "$tree_kind" "$ours_median" \
-      "$theirs_median" "$ratio" "$ours_size" "$theirs_size"
+    cpu_ratio=$(awk -v a="$ours_cpu" -v b="$theirs_cpu" 'BEGIN { printf "%.4f\n", a / b }')
+    printf '%-7s %-6s %9.3f %9.3f %7.3f %9.3f %9.3f %7.3f %12s %12s\n' "$case_name" "$tree_kind" \
+      "$ours_median" "$theirs_median" "$ratio" "$ours_cpu" "$theirs_cpu" "$cpu_ratio" "$ours_size" "$theirs_size"
   done
 done
