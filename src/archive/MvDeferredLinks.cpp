@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/MvResultCode.h"
+#include "MvItemPath.h"
 #include "MvKeptFiles.h"
 #include "MvNoFollowFolder.h"
 
@@ -42,21 +43,10 @@ std::vector<std::string> SplitTarget(const std::string& target)
 
 void MvDeferredLinks::Add(Link link)
 {
-    m_latest[Join(link.components, link.components.size())] = m_links.size();
+    m_latest[MvItemPath::Join(link.components, link.components.size())] = m_links.size();
     m_links.push_back(std::move(link));
 }
 
-std::string MvDeferredLinks::Join(const Components& components, std::size_t count)
-{
-    std::string path;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i != 0) {
-            path += '/';
-        }
-        path += components[i];
-    }
-    return path;
-}
 
 HRESULT MvDeferredLinks::CreateAll(const std::string& destination, MvKeptFiles& kept, std::vector<LeftOut>& leftOut)
 {
@@ -78,11 +68,11 @@ HRESULT MvDeferredLinks::CreateAll(const std::string& destination, MvKeptFiles& 
             }
         }
         if (notMade) {
-            leftOut.push_back({Join(link.components, link.components.size()), link.target});
+            leftOut.push_back({MvItemPath::Join(link.components, link.components.size()), link.target});
             // The placeholder goes, so that no empty file stands in for the
             // link; anything else at the path stays as it is.
             if (link.placeholderMade) {
-                const std::string path = destination + "/" + Join(link.components, link.components.size());
+                const std::string path = destination + "/" + MvItemPath::Join(link.components, link.components.size());
                 struct stat status;
                 if (::lstat(path.c_str(), &status) == 0 && status.st_dev == link.device &&
                     status.st_ino == link.inode) {
@@ -99,7 +89,7 @@ HRESULT MvDeferredLinks::CreateAll(const std::string& destination, MvKeptFiles& 
 
 const MvNoFollowFolder& MvDeferredLinks::FolderOf(const std::string& destination, const Link& link)
 {
-    const std::string path = Join(link.components, link.components.size() - 1);
+    const std::string path = MvItemPath::Join(link.components, link.components.size() - 1);
     if (!m_folder || path != m_folderPath) {
         m_folder = std::make_shared<MvNoFollowFolder>(destination, link.components, link.components.size() - 1);
         m_folderPath = path;
@@ -153,13 +143,13 @@ std::optional<MvDeferredLinks::Components> MvDeferredLinks::Resolve(const std::s
 
 std::optional<std::string> MvDeferredLinks::LinkAt(const std::string& destination, const Components& path) const
 {
-    const auto latest = m_latest.find(Join(path, path.size()));
+    const auto latest = m_latest.find(MvItemPath::Join(path, path.size()));
     if (latest != m_latest.end()) {
         return m_links[latest->second].target;
     }
     // Every component before the last has been taken through the links on
     // the way already, so this looks at nothing but the last one.
-    const std::string full = destination + "/" + Join(path, path.size());
+    const std::string full = destination + "/" + MvItemPath::Join(path, path.size());
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink(full.c_str(), buffer, sizeof buffer);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
@@ -197,7 +187,7 @@ HRESULT MvDeferredLinks::CreateOne(const std::string& destination, const Link& l
         return MvResultCode::FromErrno(errno);
     }
     if (!link.placeholderMade) {
-        const HRESULT keptAside = kept.Keep(destination + "/" + Join(link.components, link.components.size()));
+        const HRESULT keptAside = kept.Keep(destination + "/" + MvItemPath::Join(link.components, link.components.size()));
         if (keptAside != S_OK) {
             ::unlinkat(folder.Descriptor(), temporary.c_str(), 0);
             return keptAside;

@@ -67,8 +67,6 @@ private:
     // next link, which most often lies in the same folder.
     const MvNoFollowFolder& FolderOf(const std::string& destination, const Link& link);
 
-    static std::string Join(const Components& components, std::size_t count);
-
     std::vector<Link> m_links;
     // Path below the destination -> the last link item at that path.
     std::map<std::string, std::size_t> m_latest;

@@ -10,6 +10,7 @@
 #include "engine/MvUtf8.h"
 #include "MvArchive.h"
 #include "MvArchiveExtractAction.h"
+#include "MvItemPath.h"
 
 namespace {
 
@@ -72,18 +73,6 @@ bool ReadMethod(const MvArchive& archive, UInt32 index, std::string& method)
     }
     method = value.vt == VT_BSTR && value.bstrVal != nullptr ? mvutf8::FromWide(value.bstrVal) : std::string();
     return true;
-}
-
-std::string Join(const std::vector<std::string>& components, std::size_t count)
-{
-    std::string path;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i != 0) {
-            path += '/';
-        }
-        path += components[i];
-    }
-    return path;
 }
 
 }  // namespace
@@ -240,11 +229,11 @@ void MvExtractPlan::NoteItemPath(const MvArchiveItem& item, UInt32 unit, ItemSur
     const std::vector<std::string> components = MvArchiveExtractAction::TargetComponents(item);
     for (std::size_t count = components.empty() ? 0 : components.size() - 1; count > 0; --count) {
         // Its shorter prefixes are there already when this one is.
-        if (!survey.folders.insert(Join(components, count)).second) {
+        if (!survey.folders.insert(MvItemPath::Join(components, count)).second) {
             break;
         }
     }
-    std::string path = Join(components, components.size());
+    std::string path = MvItemPath::Join(components, components.size());
     if (item.IsFolder()) {
         survey.folders.insert(path);
     } else {

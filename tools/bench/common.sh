@@ -116,6 +116,26 @@ measure() {
   tail -n 1 "$stats" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }'
 }
 
+# Each of the programs given after the run count and the archive, that many
+# times on it, the order rotated from run to run so that none always meets a
+# warmer cache; adds each run's figures to the caller's associative arrays
+# times, cpus and mems.
+measure_rotating() {
+  local runs=$1 archive=$2 run i program wall cpu mem
+  shift 2
+  local -a order=("$@")
+  local count=${#order[@]}
+  for ((run = 0; run < runs; run++)); do
+    for ((i = 0; i < count; i++)); do
+      program=${order[$(((i + run) % count))]}
+      read -r wall cpu mem <<<"$(measure "$program" "$archive")"
+      times[$program]+="$wall "
+      cpus[$program]+="$cpu "
+      mems[$program]+="$mem "
+    done
+  done
+}
+
 median() {
   sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }

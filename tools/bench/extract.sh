@@ -253,23 +253,12 @@ time_target() {
 }
 
 bench_case() {
-  local name=$1 archive=$2 run program result
+  local name=$1 archive=$2 program
   local -a order
   read -r -a order <<<"$(case_programs "$archive")"
-  local count=${#order[@]}
   local -A times=() cpus=() mems=()
   check_same_output "$archive"
-  for ((run = 0; run < runs; run++)); do
-    # Rotate which program goes first, so none always meets a warmer cache.
-    for ((i = 0; i < count; i++)); do
-      program=${order[$(((i + run) % count))]}
-      result=$(measure "$program" "$archive")
-      read -r wall cpu mem <<<"$result"
-      times[$program]+="$wall "
-      cpus[$program]+="$cpu "
-      mems[$program]+="$mem "
-    done
-  done
+  measure_rotating "$runs" "$archive" "${order[@]}"
   rm -rf "$out_dir/out"
   local -A mt=() mc=() mm=()
   for program in "${order[@]}"; do

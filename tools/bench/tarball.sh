@@ -106,23 +106,12 @@ check_same_output() {
 }
 
 bench_case() {
-  local name=$1 archive=$2 run program result i
+  local name=$1 archive=$2 program
   local -a order
   read -r -a order <<<"$programs"
-  local count=${#order[@]}
   local -A times=() cpus=() mems=()
   check_same_output "$archive"
-  for ((run = 0; run < runs; run++)); do
-    # Rotate which program goes first, so none always meets a warmer cache.
-    for ((i = 0; i < count; i++)); do
-      program=${order[$(((i + run) % count))]}
-      result=$(measure "$program" "$archive")
-      read -r wall cpu mem <<<"$result"
-      times[$program]+="$wall "
-      cpus[$program]+="$cpu "
-      mems[$program]+="$mem "
-    done
-  done
+  measure_rotating "$runs" "$archive" "${order[@]}"
   local tar_time bsdtar_time
   tar_time=$(tr ' ' '\n' <<<"${times[tar]}" | grep . | median)
   bsdtar_time=$(tr ' ' '\n' <<<"${times[bsdtar]}" | grep . | median)
