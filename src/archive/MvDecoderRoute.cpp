@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "engine/MvArchiveEngine.h"
 #include "engine/MvArchiveFormat.h"
 #include "engine/MvBstr.h"
 #include "engine/MvPropVariant.h"
@@ -72,6 +73,26 @@ bool MvDecoderRoute::MisreadsTar(IInArchive* reader)
     return false;
 }
 
+bool MvDecoderRoute::ListsOnlyLibraryMethods(IInArchive* reader)
+{
+    MvPropVariant value;
+    if (reader->GetArchiveProperty(kpidMethod, &value) != S_OK || value.vt != VT_BSTR || value.bstrVal == nullptr) {
+        return false;
+    }
+    const MvArchiveLibrary& library = MvArchiveEngine::Instance().Library();
+    std::wistringstream tokens(mvcom::BstrToWString(value.bstrVal));
+    std::wstring token;
+    bool any = false;
+    while (tokens >> token) {
+        // A coder's settings follow its name after a colon: "LZMA:24", "7zAES:19".
+        if (!library.DecodesMethod(token.substr(0, token.find(L':')))) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
 MvDecoderRoute::Decoder MvDecoderRoute::Choose(const std::wstring& formatName, bool rarDecodersLoaded,
                                                bool libraryLacksMethods, bool libraryMisreadsTar)
 {
@@ -88,9 +109,13 @@ MvDecoderRoute::Decoder MvDecoderRoute::Choose(const MvArchiveFormat& format, II
                                                bool rarDecodersLoaded)
 {
     const std::wstring name = format.Name();
-    // The probe costs a start of decoding; only where its answer can matter.
-    const bool lacks =
-        !IsRar(name) && LibarchiveMayStandIn(name) && MvUnsupportedMethodProbe::LibraryLacksMethods(reader);
+    // The probe costs a start of decoding (a hundredth of a second on a
+    // large 7z block, as much as the whole gain of the plan), so only where
+    // its answer can matter. A 7z names its coders as the library names its
+    // own; other formats name their methods otherwise, and are probed.
+    const bool namesKnownMethods = name == L"7z" && ListsOnlyLibraryMethods(reader);
+    const bool lacks = !IsRar(name) && LibarchiveMayStandIn(name) && !namesKnownMethods &&
+                       MvUnsupportedMethodProbe::LibraryLacksMethods(reader);
     const bool misread = name == L"tar" && MisreadsTar(reader);
     return Choose(name, rarDecodersLoaded, lacks, misread);
 }

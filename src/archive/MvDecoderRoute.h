@@ -48,4 +48,9 @@ public:
     // read with a name prefix, a field that GNU headers do not have.
     static bool MisreadsTarMember(IInArchive* reader, UInt32 index);
     static bool MisreadsTar(IInArchive* reader);
+    // Whether a 7z's list of methods (its kpidMethod, "LZMA2:24 BCJ") names
+    // only methods the library decodes itself, so that no probe is needed.
+    // A method the library does not know is listed by its hex id and never
+    // matches; an empty list answers false.
+    static bool ListsOnlyLibraryMethods(IInArchive* reader);
 };

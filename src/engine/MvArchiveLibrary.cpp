@@ -1,10 +1,13 @@
 #include "MvArchiveLibrary.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <dlfcn.h>
 #include <link.h>
 
+#include "MvBstr.h"
+#include "MvComTypes.h"
 #include "MvFileBase.h"
 #include "MvPropVariant.h"
 #include "mv_com_config.h"
@@ -72,6 +75,7 @@ void MvArchiveLibrary::Reset()
 {
     m_version = 0;
     m_formats.clear();
+    m_decoderNames.clear();
     m_handle = nullptr;
     m_folder.clear();
     m_createObject = nullptr;
@@ -113,6 +117,33 @@ void MvArchiveLibrary::Load(const std::string& path)
     for (UInt32 i = 0; i < count; ++i) {
         m_formats.push_back(std::make_unique<MvArchiveFormat>(this, i));
     }
+    ReadDecoderNames(handle);
+}
+
+void MvArchiveLibrary::ReadDecoderNames(void* handle)
+{
+    const auto getNumberOfMethods = LookUp<MvGetNumberOfMethodsFunc>(handle, "GetNumberOfMethods");
+    const auto getMethodProperty = LookUp<MvGetMethodPropertyFunc>(handle, "GetMethodProperty");
+    UInt32 count = 0;
+    if (getNumberOfMethods == nullptr || getMethodProperty == nullptr || getNumberOfMethods(&count) != S_OK) {
+        return;
+    }
+    for (UInt32 i = 0; i < count; ++i) {
+        MvPropVariant name;
+        MvPropVariant decoder;
+        if (getMethodProperty(i, MvMethodProp::kName, &name) != S_OK || name.vt != VT_BSTR ||
+            name.bstrVal == nullptr ||
+            getMethodProperty(i, MvMethodProp::kDecoderIsAssigned, &decoder) != S_OK || decoder.vt != VT_BOOL ||
+            decoder.boolVal == VARIANT_FALSE) {
+            continue;
+        }
+        m_decoderNames.push_back(mvcom::BstrToWString(name.bstrVal));
+    }
+}
+
+bool MvArchiveLibrary::DecodesMethod(const std::wstring& name) const
+{
+    return std::find(m_decoderNames.begin(), m_decoderNames.end(), name) != m_decoderNames.end();
 }
 
 HRESULT MvArchiveLibrary::CreateObject(const GUID& classId, const GUID& iid, void** out) const

@@ -36,6 +36,11 @@ public:
     MvGetHandlerProperty2Func HandlerPropertyFunction() const { return m_getHandlerProperty2; }
     MvGetIsArcFunc IsArcFunction() const { return m_getIsArc; }
 
+    // Whether the library itself decodes the method of this name, as it
+    // names methods in archives it lists ("LZMA2", "BCJ", "7zAES"); codec
+    // modules attached later are not counted.
+    bool DecodesMethod(const std::wstring& name) const;
+
     // The library's own version ("26.02"); empty when it does not tell
     // (older builds lack the export).
     std::string VersionText() const;
@@ -47,6 +52,7 @@ public:
 
 private:
     void Reset();
+    void ReadDecoderNames(void* handle);
 
     void* m_handle = nullptr;
     std::string m_folder;
@@ -57,4 +63,5 @@ private:
     MvGetIsArcFunc m_getIsArc = nullptr;
     MvSetCodecsFunc m_setCodecs = nullptr;
     std::vector<std::unique_ptr<MvArchiveFormat>> m_formats;
+    std::vector<std::wstring> m_decoderNames;
 };

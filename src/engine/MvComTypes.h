@@ -126,6 +126,8 @@ namespace MvMethodProp {
 enum : PROPID {
     // The method's id (VT_UI8).
     kId = 0,
+    // The method's name as archives list it (VT_BSTR): "LZMA2", "7zAES".
+    kName = 1,
     // Whether the module can create a decoder for the method (VT_BOOL).
     kDecoderIsAssigned = 7,
 };

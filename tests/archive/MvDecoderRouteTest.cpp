@@ -11,11 +11,13 @@
 #include "archive/MvArchiveOpenAction.h"
 #include "archive/MvDecoderRoute.h"
 #include "archive/MvExtractSession.h"
+#include "archive/MvForwardingInArchive.h"
 #include "engine/MvArchiveEngine.h"
 #include "engine/MvArchiveFormat.h"
 #include "engine/MvComRef.h"
 #include "engine/MvExternalCodec.h"
 #include "engine/MvFileInStream.h"
+#include "engine/MvIUnknownImpl.h"
 #include "engine/MvUtf8.h"
 
 namespace {
@@ -56,6 +58,27 @@ Opened OpenWithTheLibrary(const fs::path& path)
         << path;
     opened.reader = MvComRef<IInArchive>::Adopt(reader);
     return opened;
+}
+
+// The library's reader, counting the extractions asked of it (the probe is one).
+class CountingInArchive : public MvForwardingInArchive, public MvIUnknownImpl<CountingInArchive> {
+public:
+    explicit CountingInArchive(IInArchive* listing) : MvForwardingInArchive(listing) {}
+    MV_IUNKNOWN_FORWARDERS(CountingInArchive)
+
+    HRESULT Extract(const UInt32* indices, UInt32 numItems, Int32 testMode,
+                    IArchiveExtractCallback* extractCallback) override
+    {
+        ++extractions;
+        return MvForwardingInArchive::Extract(indices, numItems, testMode, extractCallback);
+    }
+
+    int extractions = 0;
+};
+
+HRESULT CountingInArchive::QueryInterface(const GUID& iid, void** out)
+{
+    return MvAnswerQuery(iid, out, {{IID_IInArchive, static_cast<IInArchive*>(this)}});
 }
 
 bool RarDecodersOffered(const std::vector<std::string>& modules)
@@ -194,6 +217,32 @@ TEST_F(DecoderRouteArchives, ArchivesTheLibraryDecodesStayWithIt)
     }
 }
 
+// A 7z lists its coders by the names the library gives its own methods, so
+// one that names only those stays with the library without the probe's start
+// of decoding: every coder `7z a` writes, filters, and encryption.
+TEST_F(DecoderRouteArchives, SevenZipNamingOnlyTheLibrarysMethodsIsNotProbed)
+{
+    const std::vector<std::vector<std::string>> options{
+        {"-m0=LZMA2"}, {"-m0=LZMA", "-mf=BCJ"}, {"-m0=PPMd"}, {"-m0=BZip2"}, {"-m0=Deflate"},
+        {"-m0=Copy"},  {"-mf=BCJ2"},            {"-m0=LZMA2", "-mf=Delta:4"}, {"-pPW", "-mhe=off"}};
+    int n = 0;
+    for (const std::vector<std::string>& option : options) {
+        const fs::path archive = m_work / ("m" + std::to_string(n++) + ".7z");
+        SCOPED_TRACE(archive.filename().string() + " " + option.front());
+        std::vector<std::string> argv{"7z", "a", "-bd", archive.string(), (m_work / "src").string()};
+        argv.insert(argv.end(), option.begin(), option.end());
+        const mvtest::CommandResult made = mvtest::Run(argv);
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+
+        Opened opened = OpenWithTheLibrary(archive);
+        ASSERT_TRUE(opened.reader);
+        EXPECT_TRUE(MvDecoderRoute::ListsOnlyLibraryMethods(opened.reader.Get()));
+        const MvComRef<CountingInArchive> counted(new CountingInArchive(opened.reader.Get()));
+        EXPECT_EQ(MvDecoderRoute::Choose(*opened.format, counted.Get(), false), Decoder::Library);
+        EXPECT_EQ(counted->extractions, 0);
+    }
+}
+
 // A 7z whose coder is Zstandard (method 04F71101), written byte by byte:
 // neither the library nor this machine's libarchive decodes it. The probe
 // sends it to libarchive, and the extraction fails as damaged, leaving nothing.
@@ -226,6 +275,8 @@ with open(sys.argv[1], 'wb') as f:
 
     const Opened opened = OpenWithTheLibrary(archive);
     ASSERT_TRUE(opened.reader);
+    // Listed by its id, which no method of the library's carries: probed.
+    EXPECT_FALSE(MvDecoderRoute::ListsOnlyLibraryMethods(opened.reader.Get()));
     EXPECT_EQ(MvDecoderRoute::Choose(*opened.format, opened.reader.Get(), false), Decoder::Libarchive);
 
     MvExtractSession session(archive.string(), nullptr);
