@@ -24,6 +24,13 @@
 #   BENCH_SMALL_FILES  number of small files (default 20000)
 #   BENCH_CASES        cases (default "zip-1 zip-5 7z-5 tar.gz tar.xz")
 #   BENCH_TREES        trees (default "mixed small")
+#   BENCH_CPUS         cores both programs run on (taskset -c list, e.g. 1);
+#                      default: wherever the scheduler puts them. On a shared
+#                      virtual machine one core can be a third slower than
+#                      the other, and a single-threaded run (zip -r -1, and
+#                      mvarc at level 1 on small files) lands on either, so
+#                      its median says more about placement than about the
+#                      program; give both the same core for such cases.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,6 +44,14 @@ runs=${BENCH_RUNS:-5}
 mixed_mib=${BENCH_MIXED_MIB:-256}
 small_files=${BENCH_SMALL_FILES:-20000}
 cases=${BENCH_CASES:-zip-1 zip-5 7z-5 tar.gz tar.xz}
+pin=()
+if [ -n "${BENCH_CPUS:-}" ]; then
+  if ! command -v taskset >/dev/null; then
+    log "taskset is missing (util-linux)"
+    exit 1
+  fi
+  pin=(taskset -c "$BENCH_CPUS")
+fi
 trees=${BENCH_TREES:-mixed small}
 
 if [ ! -x "$mvarc" ]; then
@@ -98,7 +113,7 @@ timed() {
   rm -rf "${out:?}"/*
   local stats=$out/.time
   # shellcheck disable=SC2086 # the command line is split into its words
-  (cd "$1" && /usr/bin/time -o "$stats" -f '%e %U %S' $2 >/dev/null)
+  (cd "$1" && /usr/bin/time -o "$stats" -f '%e %U %S' "${pin[@]}" $2 >/dev/null)
   awk '{ printf "%.4f %.4f\n", $1, $2 + $3 }' "$stats"
 }
 
