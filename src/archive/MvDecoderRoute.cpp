@@ -76,7 +76,8 @@ bool MvDecoderRoute::MisreadsTar(IInArchive* reader)
 bool MvDecoderRoute::ListsOnlyLibraryMethods(IInArchive* reader)
 {
     MvPropVariant value;
-    if (reader->GetArchiveProperty(kpidMethod, &value) != S_OK || value.vt != VT_BSTR || value.bstrVal == nullptr) {
+    if (reader->GetArchiveProperty(kpidMethod, &value) != S_OK || value.vt != VT_BSTR ||
+        value.bstrVal == nullptr) {
         return false;
     }
     const MvArchiveLibrary& library = MvArchiveEngine::Instance().Library();

@@ -43,10 +43,9 @@ std::vector<std::string> SplitTarget(const std::string& target)
 
 void MvDeferredLinks::Add(Link link)
 {
-    m_latest[MvItemPath::Join(link.components, link.components.size())] = m_links.size();
+    m_latest[MvItemPath::Join(link.components)] = m_links.size();
     m_links.push_back(std::move(link));
 }
-
 
 HRESULT MvDeferredLinks::CreateAll(const std::string& destination, MvKeptFiles& kept, std::vector<LeftOut>& leftOut)
 {
@@ -68,11 +67,11 @@ HRESULT MvDeferredLinks::CreateAll(const std::string& destination, MvKeptFiles& 
             }
         }
         if (notMade) {
-            leftOut.push_back({MvItemPath::Join(link.components, link.components.size()), link.target});
+            leftOut.push_back({MvItemPath::Join(link.components), link.target});
             // The placeholder goes, so that no empty file stands in for the
             // link; anything else at the path stays as it is.
             if (link.placeholderMade) {
-                const std::string path = destination + "/" + MvItemPath::Join(link.components, link.components.size());
+                const std::string path = destination + "/" + MvItemPath::Join(link.components);
                 struct stat status;
                 if (::lstat(path.c_str(), &status) == 0 && status.st_dev == link.device &&
                     status.st_ino == link.inode) {
@@ -143,13 +142,13 @@ std::optional<MvDeferredLinks::Components> MvDeferredLinks::Resolve(const std::s
 
 std::optional<std::string> MvDeferredLinks::LinkAt(const std::string& destination, const Components& path) const
 {
-    const auto latest = m_latest.find(MvItemPath::Join(path, path.size()));
+    const auto latest = m_latest.find(MvItemPath::Join(path));
     if (latest != m_latest.end()) {
         return m_links[latest->second].target;
     }
     // Every component before the last has been taken through the links on
     // the way already, so this looks at nothing but the last one.
-    const std::string full = destination + "/" + MvItemPath::Join(path, path.size());
+    const std::string full = destination + "/" + MvItemPath::Join(path);
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink(full.c_str(), buffer, sizeof buffer);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
@@ -187,7 +186,7 @@ HRESULT MvDeferredLinks::CreateOne(const std::string& destination, const Link& l
         return MvResultCode::FromErrno(errno);
     }
     if (!link.placeholderMade) {
-        const HRESULT keptAside = kept.Keep(destination + "/" + MvItemPath::Join(link.components, link.components.size()));
+        const HRESULT keptAside = kept.Keep(destination + "/" + MvItemPath::Join(link.components));
         if (keptAside != S_OK) {
             ::unlinkat(folder.Descriptor(), temporary.c_str(), 0);
             return keptAside;

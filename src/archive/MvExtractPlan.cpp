@@ -233,7 +233,7 @@ void MvExtractPlan::NoteItemPath(const MvArchiveItem& item, UInt32 unit, ItemSur
             break;
         }
     }
-    std::string path = MvItemPath::Join(components, components.size());
+    std::string path = MvItemPath::Join(components);
     if (item.IsFolder()) {
         survey.folders.insert(path);
     } else {

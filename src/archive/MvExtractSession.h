@@ -162,10 +162,10 @@ private:
     HRESULT ExtractShared(const MvArchive& archive, const std::vector<std::unique_ptr<MvArchive>>& others,
                           const std::vector<std::vector<UInt32>>& shares,
                           const std::vector<std::uint64_t>& shareSizes, unsigned decoderThreads);
-    // The facts of the attempt that just ended, for the verdict.
     // A streamed archive all in one top folder named like it: that folder
     // becomes the destination, once the run has succeeded.
     void LiftStreamedTopFolder(const MvArchive& archive);
+    // The facts of the attempt that just ended, for the verdict.
     MvExtractVerdict::Attempt AttemptOutcome(HRESULT extracted) const;
     // A reader's extraction ended with result; damaged: it saw damaged items.
     void ReaderEnded(int reader, HRESULT result, bool damaged);

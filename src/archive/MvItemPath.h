@@ -10,4 +10,9 @@ class MvItemPath {
 public:
     // The first count components joined by "/", relative to the destination.
     static std::string Join(const std::vector<std::string>& components, std::size_t count);
+    // All of them.
+    static std::string Join(const std::vector<std::string>& components)
+    {
+        return Join(components, components.size());
+    }
 };

@@ -5,12 +5,12 @@
 // front to back that the reader's extraction feeds (MvItemPipe): most of
 // these readers hand out no stream themselves (IInArchiveGetStream), and
 // xz's holds a whole decoded block. A gzip file's data is inflated by zlib
-// instead (MvGzipInStream), which costs a fraction of the time. The archive inside is opened on it
-// by a reader that reads front to back (IArchiveOpenSeq: tar), or else on
-// the stream made to seek (cpio). An RPM's
-// payload is a part of the file, which its reader hands out as a stream that
-// seeks (IInArchiveGetStream); a compressed file found on it is followed in
-// turn. Nothing is written anywhere in between.
+// instead (MvGzipInStream), which costs a fraction of the time. The archive
+// inside is opened on it by a reader that reads front to back
+// (IArchiveOpenSeq: tar), or else on the stream made to seek (cpio). An
+// RPM's payload is a part of the file, which its reader hands out as a
+// stream that seeks (IInArchiveGetStream); a compressed file found on it is
+// followed in turn. Nothing is written anywhere in between.
 #pragma once
 
 #include "engine/MvComRef.h"

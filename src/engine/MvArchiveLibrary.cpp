@@ -131,13 +131,13 @@ void MvArchiveLibrary::ReadDecoderNames(void* handle)
     for (UInt32 i = 0; i < count; ++i) {
         MvPropVariant name;
         MvPropVariant decoder;
-        if (getMethodProperty(i, MvMethodProp::kName, &name) != S_OK || name.vt != VT_BSTR ||
-            name.bstrVal == nullptr ||
-            getMethodProperty(i, MvMethodProp::kDecoderIsAssigned, &decoder) != S_OK || decoder.vt != VT_BOOL ||
-            decoder.boolVal == VARIANT_FALSE) {
-            continue;
+        const bool named = getMethodProperty(i, MvMethodProp::kName, &name) == S_OK && name.vt == VT_BSTR &&
+                           name.bstrVal != nullptr;
+        const bool decodes = getMethodProperty(i, MvMethodProp::kDecoderIsAssigned, &decoder) == S_OK &&
+                             decoder.vt == VT_BOOL && decoder.boolVal != VARIANT_FALSE;
+        if (named && decodes) {
+            m_decoderNames.push_back(mvcom::BstrToWString(name.bstrVal));
         }
-        m_decoderNames.push_back(mvcom::BstrToWString(name.bstrVal));
     }
 }
 
