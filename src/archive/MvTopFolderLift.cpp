@@ -36,7 +36,10 @@ int CheckEntry(const char* path, const struct stat* status, int type, struct FTW
     for (std::size_t at = 1; at < below.size(); ++at) {
         depth += below[at] == '/' ? 1 : 0;
     }
-    if (!MvTopFolderLift::TargetStaysBelow(std::string(target, static_cast<std::size_t>(length)), depth)) {
+    const std::string text(target, static_cast<std::size_t>(length));
+    const std::string linkPath(path);
+    const std::string folder = linkPath.substr(0, linkPath.rfind('/'));
+    if (!MvTopFolderLift::TargetStaysBelow(text, depth) || MvTopFolderLift::PassesThroughLink(folder, text)) {
         t_linksInside = false;
         return 1;
     }
@@ -76,6 +79,30 @@ bool MvTopFolderLift::TargetStaysBelow(const std::string& target, int linkDepth)
         start = slash + 1;
     }
     return true;
+}
+
+bool MvTopFolderLift::PassesThroughLink(const std::string& folder, const std::string& target)
+{
+    std::string at = folder;
+    std::size_t start = 0;
+    while (start < target.size()) {
+        const std::size_t slash = std::min(target.find('/', start), target.size());
+        const std::string component = target.substr(start, slash - start);
+        start = slash + 1;
+        if (component.empty() || component == ".") {
+            continue;
+        }
+        if (component == "..") {
+            at.erase(at.rfind('/'));
+            continue;
+        }
+        at += "/" + component;
+        struct stat status;
+        if (start < target.size() && ::lstat(at.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool MvTopFolderLift::OnlyEntryIsFolder(const std::string& destination, const std::string& stem)

@@ -11,13 +11,20 @@ class MvTopFolderLift {
 public:
     // destination holds the run's output and nothing else. Lifts when it holds
     // only a real folder named stem, and no symbolic link inside that folder
-    // leads above it (such a link would point elsewhere once lifted). True
+    // leads above it (such a link would point elsewhere once lifted) or on
+    // through another link (then where it ends is not plain from its text). True
     // when lifted; otherwise, or should a rename fail, the tree is as it was.
     static bool Lift(const std::string& destination, const std::string& stem);
 
     // Whether a relative link target, read from a link linkDepth folders
     // below the top folder, stays inside the top folder.
     static bool TargetStaysBelow(const std::string& target, int linkDepth);
+    // Whether a relative link target, followed from folder (where the link
+    // lies, whose own path holds no link), goes on through another link:
+    // the kernel follows that one first ("up/.." is up's target's parent),
+    // so counting the components says nothing about where it ends. Every
+    // ".." must stay below the top folder (TargetStaysBelow) first.
+    static bool PassesThroughLink(const std::string& folder, const std::string& target);
 
 private:
     static bool OnlyEntryIsFolder(const std::string& destination, const std::string& stem);

@@ -286,6 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Lifted, ../proj/readme.txt would lead to a proj beside the new folder.
         KeptLayoutCase{"link_through_the_top", "mkdir proj && echo r > proj/readme.txt && "
                                                "ln -s ../proj/readme.txt proj/link"},
+        // up leads to proj, so sub/up/.. leads to the folder above proj: the
+        // text counts one level too few.
+        KeptLayoutCase{"link_through_a_link", "mkdir -p proj/sub && echo r > proj/readme.txt && "
+                                              "ln -s .. proj/sub/up && ln -s sub/up/.. proj/esc"},
         KeptLayoutCase{"two_top_entries", "mkdir proj && echo r > proj/readme.txt && echo n > notes.txt"},
         KeptLayoutCase{"other_top_folder", "mkdir project && echo r > project/readme.txt"},
         KeptLayoutCase{"file_named_like_it", "echo r > proj"}),
